@@ -1,0 +1,359 @@
+#include "app/SetupApp.h"
+
+#include "app/Messages.h"
+#include "app/PreflightChecks.h"
+#include "app/SafeMode.h"
+#include "app/SystemLibrary.h"
+#include "resources/resource.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <cstdio>
+
+CSetupApp::CSetupApp() { SetMessageCaption(DefaultTitle()); }
+
+CSetupApp::~CSetupApp() = default;
+
+bool CSetupApp::OpenLog()
+{
+    const std::string& folder = m_installer.m_workFolder.Path();
+    char name[MAX_PATH];
+    if (folder.empty() || !GetTempFileNameA(folder.c_str(), "log", 0, name))
+        return false;
+    if (!m_installer.m_log.Open(name, true))
+        return false;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[16], time[16];
+    std::snprintf(date, sizeof date, "%02u/%02u/%02u", now.wMonth, now.wDay, now.wYear % 100);
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
+    m_installer.m_log.Printf("\n%s %s 0x%lX Setup started ...\n\n", date, time,
+                             static_cast<unsigned long>(GetCurrentThreadId()));
+    return true;
+}
+
+bool CSetupApp::TakeSingleInstanceMutex()
+{
+    for (;;) {
+        HANDLE mutex = CreateMutexA(nullptr, TRUE, "MainMutexMorvalenSetup");
+        if (!mutex)
+            return true; // no mutex at all: go on without it
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            m_hMainMutex = mutex;
+            return true;
+        }
+        CloseHandle(mutex);
+        std::string text = LoadResourceString(IDS_ANOTHER_SETUP_RUNNING);
+        m_installer.m_log.Write(text).EndLine();
+        if (SetupMessageBox(nullptr, text, MB_RETRYCANCEL) != IDRETRY)
+            return false;
+    }
+}
+
+void CSetupApp::ApplyOptions(const CommandLineOptions& o)
+{
+    Installer& in = m_installer;
+    in.m_nSourceKind = 2;
+    if (o.bSafeMode)
+        EnterSafeMode();
+    if (o.bSilent) {
+        in.m_bSilent = true;
+        m_strInstructionsFile = o.strInstructionsFile;
+    }
+    if (o.bNoBackground)
+        m_bShowBackground = false;
+    if (o.bKeepLog)
+        in.m_bKeepLog = true;
+    if (o.bLogFile) {
+        char full[MAX_PATH];
+        DWORD n = GetFullPathNameA(o.strLogFile.c_str(), MAX_PATH, full, nullptr);
+        std::string path = (n > 0 && n < MAX_PATH) ? std::string(full) : o.strLogFile;
+        in.m_bMoveLog = false;
+        if (!in.m_log.MoveTo(path.c_str(), true))
+            in.m_log.Printf("Can't move the log to \"%s\" (error %lu)\n", path.c_str(),
+                            static_cast<unsigned long>(GetLastError()));
+    }
+    if (o.bDestination)
+        in.SetDestinationPath(o.strDestination);
+    for (const std::string& source : o.sources) {
+        in.m_strSourcePath = source;
+        in.m_strSearchPath = source + ";" + in.m_strSearchPath;
+    }
+    if (o.bNoReboot)
+        m_bRebootAllowed = false;
+    if (o.bExtractor) {
+        in.m_strExtractorPath = o.strExtractor;
+        in.m_nSourceKind = 3;
+    }
+    if (o.bMaintenance)
+        in.m_bMaintenance = true;
+}
+
+bool CSetupApp::ParseCommandLine()
+{
+    CommandLineOptions options = ParseCommandLineOptions(TokenizeCommandLine(GetCommandLineA()));
+    ApplyOptions(options);
+    if (options.bHelp) {
+        MessageBoxA(nullptr, kUsageText, "Help", MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool CSetupApp::OpenSetupScript()
+{
+    Installer& in = m_installer;
+    std::string path = in.FindScript("setup.inf");
+    if (!path.empty() && in.OpenScript(path.c_str()))
+        return true;
+    if (path.empty())
+        in.m_log.Printf("\"setup.inf\" not found along \"%s\"\n", in.m_strSearchPath.c_str());
+    else if (in.OpenError())
+        in.m_log.Printf("Can't open \"%s\" (line %u): %s\n", path.c_str(), in.OpenErrorLine(),
+                        InfFile::ErrorText(in.OpenError()).c_str());
+    std::string text = FormatResourceString(IDS_CANNOT_OPEN_FILE, "setup.inf");
+    in.m_log.Write(text).EndLine();
+    SetupMessageBox(in.m_hWnd, text, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool CSetupApp::InitInstance()
+{
+    Installer& in = m_installer;
+    SetupLog& log = in.m_log;
+    OpenLog();
+    if (!TakeSingleInstanceMutex())
+        return false;
+    if (!in.m_bOsSupported) {
+        std::string text = LoadResourceString(IDS_UNSUPPORTED_WINDOWS);
+        log.Write(text).EndLine();
+        SetupMessageBox(nullptr, text, MB_OK | MB_ICONERROR);
+        return false;
+    }
+
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    OleInitialize(nullptr);
+
+    log.Printf("Command line = %s\n", GetCommandLineA());
+    if (!ParseCommandLine())
+        return false;
+    log.Write("Parse command line - ok").EndLine();
+
+    if (!OpenSetupScript())
+        return false;
+
+    log.Write("CSetupApp::InitInstance()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
+    if (in.m_bMaintenance && in.m_bMoveLog) {
+        std::string target = in.m_strDestinationPath + "\\Setup.log";
+        if (!log.MoveTo(target.c_str(), true))
+            log.Printf("Can't move the log to \"%s\" (error %lu)\n", target.c_str(),
+                       static_cast<unsigned long>(GetLastError()));
+    }
+
+    if (!HasAdministratorRights(in.m_bNT)) {
+        std::string text = FormatResourceString(IDS_ADMIN_RIGHTS_REQUIRED, in.m_strProductName.c_str());
+        log.Write(text).EndLine();
+        SetupMessageBox(in.m_hWnd, text, MB_OK);
+        return false;
+    }
+    if (!CanWriteSharedDllKey()) {
+        std::string text = FormatResourceString(IDS_REGISTRY_KEY_ACCESS_DENIED, kSharedDllsKey);
+        log.Write(text).EndLine();
+        SetupMessageBox(in.m_hWnd, text, MB_OK);
+    }
+
+    log.Write("Loading Children").EndLine();
+    int count = in.LoadChildren(true);
+    in.SetKind(kKindRequired);
+    log.Write("Found ").WriteInt(count).Write(" Component(s)").EndLine();
+
+    log.Write("AdjustInstalledComponents").EndLine();
+    in.AdjustInstalledComponents();
+    log.Write("CheckMutexAll").EndLine();
+    if (!in.CheckMutexAll())
+        return false;
+    log.Write("CheckLockedFilesAll").EndLine();
+    if (!in.CheckLockedFilesAll())
+        return false;
+
+    char current[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, current);
+    log.Printf("CurrentDirectory = %s\n", current);
+
+    if (in.m_bSilent) {
+        log.Write("Starting Silent Setup").EndLine();
+        SilentSetup();
+    } else {
+        log.Write("Starting Interactive Setup").EndLine();
+        InteractiveSetup();
+    }
+    return static_cast<bool>(m_hWorkerThread);
+}
+
+int CSetupApp::RunWizard(WizardKind kind)
+{
+    m_installer.m_log.Write(kind == WizardKind::FirstInstallation ? "Wizard: first installation page set"
+                                                                  : "Wizard: maintenance page set")
+        .EndLine();
+    // The wizard pages are not part of this program yet: the wizard cannot run.
+    m_installer.m_log.Write("Wizard is not available").EndLine();
+    return -1;
+}
+
+void CSetupApp::InteractiveSetup()
+{
+    Installer& in = m_installer;
+    SetupLog& log = in.m_log;
+    if (m_bShowBackground) {
+        std::string title = in.m_strSetupTitle.substr(0, 259);
+        if (title.empty())
+            title = DefaultTitle();
+        if (IsSafeMode())
+            title += " : [SAFE MODE]";
+        SetMessageCaption(title);
+    }
+    log.Write("CSetupApp::InteractiveSetup()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
+    if (in.m_bMaintenance || !in.m_bProductFound)
+        log.Write("CSetupApp::InteractiveSetup()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
+
+    int result = 0;
+    bool startNow = false;
+    if (!in.m_bMaintenance) {
+        bool firstInstallation = !in.m_bProductFound;
+        if (in.m_bProductFound) {
+            std::string text =
+                FormatResourceString(IDS_INSTALLED_VERSION_FOUND, in.m_strProductName.c_str(), in.m_strProductName.c_str());
+            int answer = SetupMessageBox(in.m_hWnd, text, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDYES) {
+                in.m_bMaintenance = true;
+                in.m_nSetupType = kSetupReinstall;
+                startNow = true;
+            } else if (answer == IDNO) {
+                firstInstallation = true;
+            } else {
+                m_nExitCode = kExitCancelled;
+                return;
+            }
+        }
+        if (firstInstallation) {
+            in.SetInstalled(false, true);
+            in.SelectBySetupType(kSetupCustom, true);
+            result = RunWizard(WizardKind::FirstInstallation);
+        }
+    } else if (in.m_bProductFound) {
+        result = RunWizard(WizardKind::Maintenance);
+    } else {
+        std::string text = FormatResourceString(IDS_PREVIOUS_INSTALLATION_NOT_FOUND, in.m_strProductName.c_str());
+        log.Write(text).EndLine();
+        SetupMessageBox(in.m_hWnd, text, MB_OK | MB_ICONERROR);
+        m_nExitCode = kExitCancelled;
+        return;
+    }
+
+    if (startNow || result == kWizardFinished) {
+        StartInstallThread();
+    } else if (result == kWizardCancelled) {
+        m_nExitCode = kExitCancelled;
+    } else {
+        SetupMessageBox(in.m_hWnd, "Internal Error: WIZARD failed !", MB_OK | MB_ICONERROR);
+    }
+}
+
+bool CSetupApp::StartInstallThread()
+{
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, InstallThreadProc, this, CREATE_SUSPENDED, &id);
+    if (!thread) {
+        m_installer.m_log.Printf("Can't start the installation thread (error %lu)\n",
+                                 static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+    m_hWorkerThread.reset(thread);
+    SetThreadPriority(thread, THREAD_PRIORITY_NORMAL);
+    ResumeThread(thread);
+    return true;
+}
+
+DWORD WINAPI CSetupApp::InstallThreadProc(LPVOID param)
+{
+    auto* app = static_cast<CSetupApp*>(param);
+    DWORD result = app->m_installer.RunInstallation();
+    PostThreadMessageA(app->MainThreadId(), WM_SETUP_INSTALL_FINISHED, 1, 0);
+    return result;
+}
+
+void CSetupApp::OnThreadMessage(const MSG& msg)
+{
+    if (msg.message == WM_SETUP_INSTALL_FINISHED)
+        OnInstallFinished(msg.wParam, msg.lParam);
+}
+
+void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
+{
+    if (wParam != 1 || !m_hWorkerThread)
+        return;
+    Installer& in = m_installer;
+    WaitForSingleObject(m_hWorkerThread.get(), INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(m_hWorkerThread.get(), &code);
+    m_hWorkerThread.reset();
+    int result = static_cast<int>(code);
+    if (result == 0) {
+        m_nExitCode = 0;
+    } else if (result == -1) {
+        // the sequence has already told the user
+    } else if (result == kExitCancelled) {
+        SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_SETUP_INTERRUPTED), MB_OK);
+    } else {
+        char text[1200];
+        std::snprintf(text, sizeof text, "%s (0x%lX)", InfFile::ErrorText(code).c_str(),
+                      static_cast<unsigned long>(code));
+        MessageBoxA(in.m_hWnd, text, "Error", MB_OK | MB_ICONWARNING);
+    }
+    // No background window to close: end the message loop directly.
+    Quit();
+}
+
+void CSetupApp::SilentSetup()
+{
+    // The instructions file and the installation sequence are not part of this program yet.
+    m_installer.m_log.Printf("Silent installation from \"%s\" is not available\n", m_strInstructionsFile.c_str());
+}
+
+std::string CSetupApp::WindowsFolder() const
+{
+    char folder[MAX_PATH] = "";
+    // On a terminal server the shared Windows folder, not the user's own.
+    UniqueLibrary kernel = LoadSystemLibrary("kernel32.dll");
+    using GetFolderFn = UINT(WINAPI*)(LPSTR, UINT);
+    auto getSystemWindows = GetProcAddressAs<GetFolderFn>(kernel.get(), "GetSystemWindowsDirectoryA");
+    UINT n = getSystemWindows ? getSystemWindows(folder, MAX_PATH) : GetWindowsDirectoryA(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    return std::string(folder, n);
+}
+
+int CSetupApp::ExitInstance()
+{
+    Installer& in = m_installer;
+    SetupLog& log = in.m_log;
+    log.Printf("ExitCode = %d\n", m_nExitCode);
+    if (m_nExitCode != 0) {
+        std::string windows = WindowsFolder();
+        if (in.m_bMoveLog && !windows.empty()) {
+            std::string target = windows + "\\MorvalenSetup.log";
+            log.MoveTo(target.c_str(), false);
+        }
+        log.Close();
+        return m_nExitCode;
+    }
+    if (in.m_bRebootNeeded) {
+        if (m_bRebootAllowed)
+            SetupPromptReboot(nullptr, nullptr, FALSE);
+        else
+            m_nExitCode = kExitRebootNeeded;
+    }
+    return m_nExitCode;
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include "app/CommandLine.h"
+#include "app/win/Handles.h"
+#include "app/win/WinApp.h"
+#include "engine/Installer.h"
+
+#include <string>
+
+// Thread message by which the installation worker reports its end (wParam 1).
+const UINT WM_SETUP_INSTALL_FINISHED = WM_USER + 5;
+
+// Exit code of a run the user cancelled (ERROR_CANCELLED), the default of every run.
+const int kExitCancelled = 1223;
+const int kExitNoInstructions = 6;
+const int kExitRebootNeeded = -16;
+
+// Results of the wizard.
+const int kWizardFinished = 12325;
+const int kWizardCancelled = 2;
+
+// The setup program: start-up, the choice of the run mode, the installation on a worker thread
+// (interactive) or on the main thread (silent), and the end of the run.
+class CSetupApp : public WinApp {
+public:
+    CSetupApp();
+    ~CSetupApp() override;
+
+    Installer& GetInstaller() { return m_installer; }
+    int ExitCode() const { return m_nExitCode; }
+
+protected:
+    bool InitInstance() override;
+    int ExitInstance() override;
+    void OnThreadMessage(const MSG& msg) override;
+
+private:
+    enum class WizardKind { FirstInstallation, Maintenance };
+
+    bool OpenLog();
+    bool TakeSingleInstanceMutex();
+    bool ParseCommandLine();
+    void ApplyOptions(const CommandLineOptions& options);
+    bool OpenSetupScript();
+    void InteractiveSetup();
+    void SilentSetup();
+    int RunWizard(WizardKind kind);
+    bool StartInstallThread();
+    void OnInstallFinished(WPARAM wParam, LPARAM lParam);
+    static DWORD WINAPI InstallThreadProc(LPVOID app);
+    std::string WindowsFolder() const;
+
+    std::string m_strInstructionsFile = "silent.ini";
+    bool m_bShowBackground = true;
+    Installer m_installer;
+    void* m_pWizard = nullptr; // the running wizard frame, while it is modal
+    int m_nExitCode = kExitCancelled;
+    UniqueHandle m_hWorkerThread;
+    bool m_bRebootAllowed = true;
+    HANDLE m_hMainMutex = nullptr; // held until the process ends
+};

@@ -1,0 +1,31 @@
+#include "app/SystemLibrary.h"
+
+#include <string>
+
+UniqueLibrary LoadSystemLibrary(const char* fileName)
+{
+    char folder[MAX_PATH];
+    UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return UniqueLibrary();
+    std::string path(folder, n);
+    if (path.back() != '\\')
+        path += '\\';
+    path += fileName;
+    return UniqueLibrary(LoadLibraryA(path.c_str()));
+}
+
+void RestrictDllSearchToSystemFolder()
+{
+    // kernel32 is always loaded; the function exists from Windows 7 (or with KB2533623) on.
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    auto setDefault = GetProcAddressAs<SetDefaultDllDirectoriesFn>(kernel, "SetDefaultDllDirectories");
+    const DWORD kSearchSystem32 = 0x00000800; // LOAD_LIBRARY_SEARCH_SYSTEM32
+    if (setDefault)
+        setDefault(kSearchSystem32);
+    using SetDllDirectoryFn = BOOL(WINAPI*)(LPCSTR);
+    auto setDllDirectory = GetProcAddressAs<SetDllDirectoryFn>(kernel, "SetDllDirectoryA");
+    if (setDllDirectory)
+        setDllDirectory(""); // takes the current folder out of the search order
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "script/InfFile.h"
+
+#include <string>
+#include <vector>
+
+class Installer;
+
+enum ComponentKind { kKindOptional = 0, kKindGroup = 10, kKindRequired = 11 };
+
+enum ComponentState : unsigned {
+    kSelected = 1,  // wanted after this run
+    kInstalled = 2, // present before this run
+};
+
+// Setup types; also the bits of a component's setup-type mask.
+enum SetupType {
+    kSetupTypical = 1,
+    kSetupMinimal = 2,
+    kSetupCustom = 4,
+    kSetupAddRemove = 16,
+    kSetupReinstall = 32,
+    kSetupRemoveAll = 64,
+};
+
+// Kind and hidden flag from field 2 of a [Components] line (100 and more means hidden).
+struct ComponentFlags {
+    int nKind;
+    bool bHidden;
+};
+ComponentFlags DecodeComponentFlags(int value);
+const char* ComponentKindName(int kind);
+
+// Setup-type mask from the "InstallDefault" fields; 7 when the line is absent.
+unsigned SetupTypeMask(bool hasLine, int typical, int minimal, int custom);
+
+// One component of the product: one setup script and its children. Reference counted by its
+// owners; registered in its installer's list of all components for its whole life.
+class Component : public InfFile {
+public:
+    Component(Installer* installer, Component* parent);
+    ~Component() override;
+
+    bool LoadSettings() override;
+    bool LoadFromScript(const char* fileName);
+    int LoadChildren(bool recursive);
+
+    void AddRef() { ++m_nRefCount; }
+    void Release();
+
+    bool IsSelected() const { return (m_nState & kSelected) != 0; }
+    bool IsInstalled() const { return (m_nState & kInstalled) != 0; }
+    unsigned State() const { return m_nState; }
+    bool IsToInstall() const { return m_nState == kSelected; }
+    bool IsToRemove() const { return m_nState == kInstalled; }
+    void SetSelected(bool value, bool recursive);
+    void SetInstalled(bool value, bool recursive);
+    void SelectBySetupType(int type, bool recursive);
+    bool IsSelectionValid() const;
+    void AddBillboards(std::vector<std::string>& list);
+    void UpdateDiskSpaceEntry();
+
+    int Kind() const { return m_nKind; }
+    void SetKind(int kind) { m_nKind = kind; }
+    bool IsHidden() const { return m_bHidden; }
+    const std::string& Folder() const { return m_strFolder; }
+    void SetFolder(const std::string& folder) { m_strFolder = folder; }
+    const std::string& Title() const { return m_strTitle; }
+    unsigned SetupTypeMaskValue() const { return m_nSetupTypeMask; }
+    const std::vector<Component*>& Children() const { return m_children; }
+    Component* Parent() const { return m_pParent; }
+    Installer* Owner() const { return m_pInstaller; }
+
+protected:
+    void ReleaseChildren();
+    bool LoadComponentSettings();
+    void AttachToInstaller(Installer* installer) { m_pInstaller = installer; }
+
+    unsigned m_nState = 0;
+    int m_nRefCount = 0;
+    Installer* m_pInstaller = nullptr;
+    std::string m_strFolder;
+    int m_nKind = kKindGroup;
+    bool m_bHidden = false;
+    std::vector<Component*> m_children;
+    Component* m_pParent = nullptr;
+    std::string m_strTitle;
+    unsigned m_nSetupTypeMask = 7;
+
+private:
+    bool AllChildrenValid() const;
+    bool HasSelectedGroupSibling() const;
+};

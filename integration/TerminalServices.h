@@ -1,0 +1,5 @@
+#pragma once
+#include "app/OsVersion.h"
+
+// True when Terminal Services run on the system.
+bool IsTerminalServices(const OsVersion& version);
