@@ -149,7 +149,10 @@ bool ParseKeyFile(const uint8_t* data, size_t size, KeyFileFields& fields) {
 }
 
 bool MakePasswordKey(const std::string& strPassword, GostKey& key) {
-    if (strPassword.empty() || strPassword.size() > kMaxPasswordSize) return false;
+    // A zero byte would leave the block as it is: "pw" and "pw\0" would be one password.
+    if (strPassword.empty() || strPassword.size() > kMaxPasswordSize ||
+        strPassword.find('\0') != std::string::npos)
+        return false;
     uint8_t block[32];
     std::memcpy(block, kPasswordBaseBlock, sizeof block);
     for (size_t i = 0; i < strPassword.size(); ++i) block[i] ^= static_cast<uint8_t>(strPassword[i]);
@@ -159,12 +162,13 @@ bool MakePasswordKey(const std::string& strPassword, GostKey& key) {
 }
 
 bool CheckPassword(const uint8_t* keyFile, size_t size, const std::string& strPassword) {
-    if (strPassword.empty() || strPassword.size() > kMaxPasswordSize) return false;
-    KeyFileFields fields;
-    if (!ParseKeyFile(keyFile, size, fields)) return false;
-
     GostKey key;
-    if (!MakePasswordKey(strPassword, key)) return false;
+    if (!MakePasswordKey(strPassword, key)) return false;  // before the key file is looked at
+    KeyFileFields fields;
+    if (!ParseKeyFile(keyFile, size, fields)) {
+        key.Wipe();
+        return false;
+    }
     uint8_t check[kCheckValueSize];
     std::memcpy(check, kPasswordCheckBlock, sizeof check);
     GostEcbEncrypt(key, check, sizeof check / 8);

@@ -100,7 +100,7 @@ struct KeyFileFields {
 // Both tags present, both fields inside the data, and the two tagged fields apart.
 bool ParseKeyFile(const uint8_t* data, size_t size, KeyFileFields& fields);
 
-// False for an empty password or one longer than 32 bytes.
+// False for an empty password, one longer than 32 bytes or one holding a zero byte.
 bool MakePasswordKey(const std::string& strPassword, GostKey& key);
 bool CheckPassword(const uint8_t* keyFile, size_t size, const std::string& strPassword);
 
