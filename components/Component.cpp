@@ -216,6 +216,13 @@ void Component::AddBillboards(std::vector<std::string>& list)
 void Component::UpdateDiskSpaceEntry()
 {
     // The disk-space list exists only between a rebuild and the preparation of the file queue.
-    if (!m_pInstaller || m_pInstaller->m_hDiskSpaceList == INVALID_HANDLE_VALUE)
+    if (!m_pInstaller || !m_pInstaller->m_pDiskSpaceList)
         return;
+    DiskSpaceList& list = *m_pInstaller->m_pDiskSpaceList;
+    switch (m_nState) {
+    case 0: list.RemoveSection(*this, "DefaultInstall"); break;
+    case kSelected: list.AddSection(*this, "DefaultInstall"); break;
+    case kInstalled: list.AddSection(*this, "DefaultUninstall"); break;
+    default: list.RemoveSection(*this, "DefaultUninstall"); break;
+    }
 }

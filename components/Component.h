@@ -64,6 +64,9 @@ public:
     void SetKind(int kind) { m_nKind = kind; }
     bool IsHidden() const { return m_bHidden; }
     const std::string& Folder() const { return m_strFolder; }
+    // Full folder path, computed when the directory ids are set.
+    const std::string& FullFolder() const { return m_strFullFolder; }
+    void SetFullFolder(const std::string& folder) { m_strFullFolder = folder; }
     void SetFolder(const std::string& folder) { m_strFolder = folder; }
     const std::string& Title() const { return m_strTitle; }
     unsigned SetupTypeMaskValue() const { return m_nSetupTypeMask; }
@@ -80,6 +83,7 @@ protected:
     int m_nRefCount = 0;
     Installer* m_pInstaller = nullptr;
     std::string m_strFolder;
+    std::string m_strFullFolder;
     int m_nKind = kKindGroup;
     bool m_bHidden = false;
     std::vector<Component*> m_children;

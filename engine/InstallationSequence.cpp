@@ -6,3 +6,9 @@ DWORD Installer::RunInstallation()
     m_log.Write("RunInstallation: the installation sequence is not available").EndLine();
     return ERROR_CALL_NOT_IMPLEMENTED;
 }
+
+void Installer::DoFilesInstallation() {}
+void Installer::InstallFiles(Component&) {}
+void Installer::DoRegistryInstallation() {}
+void Installer::InstallRegistry(Component&) {}
+void Installer::InstallFinish() {}

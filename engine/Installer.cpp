@@ -104,10 +104,9 @@ Installer::~Installer()
     m_bDetaching = true;
     ReleaseChildren();
     m_components.clear();
-    if (m_hDiskSpaceList != INVALID_HANDLE_VALUE) {
-        SetupDestroyDiskSpaceList(m_hDiskSpaceList);
-        m_hDiskSpaceList = INVALID_HANDLE_VALUE;
-    }
+    m_pDiskSpaceList.reset();
+    if (m_pQueue)
+        CloseQueue();
     CloseScript();
 }
 

@@ -3,12 +3,16 @@
 #include "app/SetupLog.h"
 #include "app/TempFolder.h"
 #include "components/Component.h"
+#include "components/DiskSpaceList.h"
 #include "components/ShellLinkGroup.h"
+#include "engine/BackupEntry.h"
+#include "engine/FileQueueRecord.h"
 #include "integration/ExternalProgram.h"
 
 #include <windows.h>
 #include <setupapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,12 +59,52 @@ public:
     // Component folder below the destination ("%s\%s"), the root's being the product subfolder.
     std::string ComponentFolderPath(const Component& component) const;
 
+    // --- the installation sequence (InstallationSequence.cpp) ---
+    void DoFilesInstallation();
+    void InstallFiles(Component& component);
+    void DoRegistryInstallation();
+    void InstallRegistry(Component& component);
+    void InstallFinish();
+
+    // --- file queue and copy callback (FileQueue.cpp, QueueCallback.cpp) ---
+    // Frees the disk-space list, opens the queue and the default callback context; raises on failure.
+    void PrepareInstallation();
+    // Terminates the default context, closes the queue, frees the record.
+    void CloseQueue();
+    static UINT CALLBACK QueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2);
+    UINT OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR param2);
+
+    // --- backups and rollback (Rollback.cpp) ---
+    // Saves `file` as file + ".backup" and records it; false (logged) when it could not.
+    bool BackupFile(const std::string& file);
+    void DismissInstallation(bool success);
+
+    // --- setup copy and removal (SetupCopy.cpp, Removal.cpp) ---
+    // Throws InstallAborted when the user cancels the program copy.
+    void CopySetupFiles();
+    void RemoveComponentFolders();
+    bool DeleteSetupProgram(bool restartPending);
+
+    // --- directory ids (DirectoryIds.cpp) ---
+    void SetDirectoryIds();
+    std::string ExpandPathPlaceholders(const std::string& text) const;
+
+    // --- setup types and disk space (components/DiskSpace.cpp) ---
+    void RebuildDiskSpaceList();
+    LONGLONG SpaceRequiredOnDrive(const char* drive) const;
+    void FreeDiskSpaceList();
+
+    // --- silent instructions (script/SilentInstructions.cpp) ---
+    bool ReadInstructions(const char* fileName);
+
     // --- state (names as the rest of the program knows them) ---
     bool m_bOsSupported = false;
     unsigned m_nOsMajor = 0;
     bool m_bNT = false;
+    std::unique_ptr<FileQueueRecord> m_pQueue;
     bool m_bShowProgress = false;
     bool m_bDestinationCreated = false;
+    std::vector<BackupEntry> m_backups;
     bool m_bSkipSystemFiles = false;
     bool m_bAtlUpdate = false;
     int m_nComPort = 1;
@@ -84,7 +128,8 @@ public:
     OsVersion m_osVersion;
     std::string m_strOsSuffix;
     HWND m_hWnd = nullptr;
-    HDSKSPC m_hDiskSpaceList = INVALID_HANDLE_VALUE;
+    // The project's own disk-space list (Wine's computes nothing); none outside a rebuild.
+    std::unique_ptr<DiskSpaceList> m_pDiskSpaceList;
     bool m_bSilent = false;
     SetupLog m_log;
     bool m_bKeepLog = false;
@@ -110,6 +155,12 @@ private:
     void ReadDefaultDestination();
     bool m_bDetaching = false;
 };
+
+// Renames (or, without a new name, deletes) a file at the next restart; WinInit.Ini on 9x.
+bool ScheduleRename(const std::string& file, const char* newName);
+
+// Free space on a drive: the extended query when the system has it, else the per-cluster one.
+bool DiskFreeSpace(const char* root, ULONGLONG& bytes);
 
 // Folder of a full program path: the path cut at its last backslash.
 std::string FolderOfPath(const std::string& path);

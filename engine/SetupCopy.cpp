@@ -1,0 +1,5 @@
+#include "engine/Installer.h"
+#include "engine/InstallError.h"
+
+// Not written yet.
+void Installer::CopySetupFiles() { throw InstallAborted(); }
