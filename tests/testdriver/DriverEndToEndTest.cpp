@@ -1,0 +1,230 @@
+// The driver against boxes.exe, a stand-in that shows the boxes its command line asks for and
+// exits with the answers' ids as digits (Retry then Cancel: 42).
+#include "e2esupport/DriverRun.h"
+#include "e2esupport/TestArguments.h"
+#include "e2esupport/TextFiles.h"
+#include "e2esupport/WindowsPath.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace e2e {
+namespace {
+
+std::string Percent(const std::string& utf8)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : Utf8ToCp1251(utf8)) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            out += static_cast<char>(c);
+        else
+            out += std::string("%") + hex[c >> 4] + hex[c & 15];
+    }
+    return out;
+}
+
+std::string Box(unsigned flags, const std::string& utf8Text)
+{
+    return "box:" + std::to_string(flags) + ":" + Percent(utf8Text);
+}
+
+std::string Caption(const std::string& utf8) { return "caption:" + Percent(utf8); }
+
+class DriverEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_driver = BinaryPath("testdriver");
+        m_boxes = BinaryPath("boxes");
+        ASSERT_FALSE(m_driver.empty()) << "pass --testdriver=<path>";
+        ASSERT_FALSE(m_boxes.empty()) << "pass --boxes=<path>";
+    }
+
+    DriverResult Run(const std::string& script, const std::vector<std::string>& steps, double timeout = 30)
+    {
+        DriverRequest request;
+        request.driverPath = m_driver;
+        request.script = script;
+        request.commandLine = QuoteArgument(m_boxes);
+        for (const std::string& step : steps)
+            request.commandLine += " " + step;
+        request.timeoutSeconds = timeout;
+        request.graceSeconds = 0.3;
+        DriverResult result = RunTestDriver(request);
+        EXPECT_EQ(result.error, "") << result.transcriptText;
+        return result;
+    }
+
+    std::string m_driver;
+    std::string m_boxes;
+};
+
+struct Scenario {
+    const char* name;
+    const char* script;
+    std::vector<std::string> steps;
+    std::vector<const char*> answers;  // as the transcript names them
+    std::vector<int> rules;            // script line per box, 0 unanswered
+    int exitCode;
+};
+
+TEST_F(DriverEndToEnd, AnswersBoxesAsTheScriptSays)
+{
+    const Scenario scenarios[] = {
+        {"retry then cancel",
+         "first press Retry\ndefault press Cancel",
+         {Box(MB_RETRYCANCEL | MB_ICONERROR, "one"), Box(MB_RETRYCANCEL | MB_ICONERROR, "two")},
+         {"Retry", "Cancel"},
+         {1, 2},
+         42},
+        {"text substring picks the box",
+         "# the disk box only\ntext \"disk\" press No\ndefault press Yes",
+         {Box(MB_YESNO, "alpha"), Box(MB_YESNO, "no disk"), Box(MB_YESNO, "gamma")},
+         {"Yes", "No", "Yes"},
+         {3, 2, 3},
+         676},
+        {"times runs out",
+         "match \"again\" press Retry times 2\ndefault press Cancel",
+         {Box(MB_RETRYCANCEL, "try again"), Box(MB_RETRYCANCEL, "try again"), Box(MB_RETRYCANCEL, "try again")},
+         {"Retry", "Retry", "Cancel"},
+         {1, 1, 2},
+         442},
+        {"numbered box and button by id",
+         "box 2 press 5\ndefault press Abort",
+         {Box(MB_ABORTRETRYIGNORE, "a"), Box(MB_ABORTRETRYIGNORE, "b")},
+         {"Abort", "Ignore"},
+         {2, 1},
+         35},
+        {"russian caption and button text",
+         "caption \"Ошибка установки\" press text:\"Нет\"\ndefault press Yes",
+         {Box(MB_YESNO, "x"), Caption("Ошибка установки"), Box(MB_YESNO, "y")},
+         {"Yes", "No"},
+         {2, 1},
+         67},
+        {"unanswered boxes get the escape answer",
+         "",
+         {Box(MB_YESNOCANCEL | MB_ICONQUESTION, "which?"), Box(MB_OK, "note"), Box(MB_YESNO, "no cancel")},
+         {"Cancel", "OK", "Yes"},
+         {0, 0, 0},
+         216},
+        {"a rule naming a missing button leaves the box unanswered",
+         "first press Retry",
+         {Box(MB_OKCANCEL, "x")},
+         {"Cancel"},
+         {0},
+         2},
+    };
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        DriverResult result = Run(s.script, s.steps);
+        SCOPED_TRACE(result.transcriptText);
+        EXPECT_EQ(result.exitCode, s.exitCode);
+        EXPECT_EQ(result.transcript.exitCode, s.exitCode);
+        ASSERT_EQ(result.transcript.boxes.size(), s.answers.size());
+        for (size_t i = 0; i < s.answers.size(); ++i) {
+            const TranscriptBox& box = result.transcript.boxes[i];
+            EXPECT_EQ(box.number, static_cast<int>(i + 1));
+            EXPECT_EQ(box.answer, s.answers[i]) << i;
+            EXPECT_EQ(box.rule, s.rules[i]) << i;
+            EXPECT_EQ(box.unanswered, s.rules[i] == 0) << i;
+        }
+        EXPECT_FALSE(result.transcript.timedOut);
+    }
+}
+
+TEST_F(DriverEndToEnd, RecordsWhatTheBoxShows)
+{
+    DriverResult result = Run("default press OK",
+                              {Caption("Установка продукта"), Box(MB_OKCANCEL | MB_ICONWARNING, "Строка 1\nСтрока 2"),
+                               Box(MB_OK, "plain | bar \\ slash"), Box(MB_RETRYCANCEL, "x")});
+    SCOPED_TRACE(result.transcriptText);
+    ASSERT_EQ(result.transcript.boxes.size(), 3u);
+    const TranscriptBox& first = result.transcript.boxes[0];
+    EXPECT_EQ(first.caption, "Установка продукта");
+    EXPECT_EQ(first.text, "Строка 1\nСтрока 2");
+    EXPECT_EQ(DescribeButtons(first), "1:ОК|2:Отмена");
+    EXPECT_NE(first.icon, "none");
+    const TranscriptBox& second = result.transcript.boxes[1];
+    EXPECT_EQ(second.text, "plain | bar \\ slash");
+    EXPECT_EQ(DescribeButtons(second), "1:ОК");
+    EXPECT_EQ(second.icon, "none");
+    EXPECT_EQ(DescribeButtons(result.transcript.boxes[2]), "4:Повтор|2:Отмена");
+    EXPECT_EQ(result.transcript.boxes[2].answer, "Cancel");
+    EXPECT_TRUE(result.transcript.boxes[2].unanswered);
+    // The file itself is UTF-8 and escapes line breaks.
+    EXPECT_NE(result.transcriptText.find("text: Строка 1\\nСтрока 2\n"), std::string::npos);
+}
+
+TEST_F(DriverEndToEnd, RecordsPlainWindowsWithoutAnsweringThem)
+{
+    DriverResult result = Run("", {"window:" + Percent("Фоновое окно"), Box(MB_OK, "after")});
+    SCOPED_TRACE(result.transcriptText);
+    ASSERT_EQ(result.transcript.windows.size(), 1u);
+    EXPECT_EQ(result.transcript.windows[0].windowClass, "BoxesPlainWindow");
+    EXPECT_EQ(result.transcript.windows[0].caption, "Фоновое окно");
+    ASSERT_EQ(result.transcript.boxes.size(), 1u);
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(DriverEndToEnd, PassesTheExitCodeThrough)
+{
+    for (int code : {0, 1, 6, 1223, -16, -1073741819, 0x7FFFFFFE}) {
+        SCOPED_TRACE(code);
+        DriverResult result = Run("", {"exit:" + std::to_string(code)});
+        EXPECT_EQ(result.exitCode, code);
+        EXPECT_EQ(result.transcript.exitCode, code);
+        EXPECT_TRUE(result.transcript.boxes.empty());
+    }
+}
+
+TEST_F(DriverEndToEnd, PassesTheChildCommandLineUnchanged)
+{
+    // One quoted argument with spaces: boxes.exe would reject the pieces of a re-split one.
+    DriverResult result = Run("default press OK", {"\"box:0:with  two spaces\""});
+    ASSERT_EQ(result.transcript.boxes.size(), 1u);
+    EXPECT_EQ(result.transcript.boxes[0].text, "with  two spaces");
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(DriverEndToEnd, EndsAHangingProgramAtTheTimeout)
+{
+    struct {
+        const char* name;
+        const char* script;
+        std::vector<std::string> steps;
+        size_t boxes;
+    } const cases[] = {
+        {"busy program", "", {"sleep:60000"}, 0},
+        {"box left open", "default leave", {Box(MB_OK, "stays")}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD start = GetTickCount();
+        DriverResult result = Run(c.script, c.steps, 2);
+        SCOPED_TRACE(result.transcriptText);
+        EXPECT_LT(GetTickCount() - start, 15000u);
+        EXPECT_EQ(result.exitCode, kDriverTimeout);
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_TRUE(result.transcript.timedOut);
+        EXPECT_EQ(result.transcript.exitCode, kDriverTimeout);
+        ASSERT_EQ(result.transcript.boxes.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(result.transcript.boxes[0].answer, "none");
+        }
+    }
+}
+
+TEST_F(DriverEndToEnd, RefusesABadScriptWithoutStartingTheProgram)
+{
+    DriverResult result = Run("first push OK", {Box(MB_OK, "never")});
+    EXPECT_EQ(result.exitCode, kDriverUsageError);
+    EXPECT_EQ(result.transcript.exitCode, kDriverUsageError);
+    EXPECT_TRUE(result.transcript.boxes.empty());
+    ASSERT_EQ(result.transcript.notes.size(), 1u);
+    EXPECT_NE(result.transcript.notes[0].find("line 1: expected press or leave"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,76 @@
+#include "BoxSequence.h"
+
+#include <cstdlib>
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseLong(const std::string& s, long& value)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtol(s.c_str(), &end, 0);
+    return *end == '\0';
+}
+
+}  // namespace
+
+std::string PercentDecode(const std::string& text)
+{
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            result += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+bool ParseBoxStep(const std::string& argument, BoxStep& step, std::string& error)
+{
+    const size_t colon = argument.find(':');
+    const std::string kind = argument.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? "" : argument.substr(colon + 1);
+    step = BoxStep();
+    if (kind == "caption") {
+        step.kind = BoxStep::Kind::Caption;
+        step.text = PercentDecode(rest);
+    } else if (kind == "box") {
+        step.kind = BoxStep::Kind::Box;
+        const size_t second = rest.find(':');
+        long flags = 0;
+        if (second == std::string::npos || !ParseLong(rest.substr(0, second), flags)) {
+            error = "box needs FLAGS:TEXT";
+            return false;
+        }
+        step.flags = static_cast<unsigned>(flags);
+        step.text = PercentDecode(rest.substr(second + 1));
+    } else if (kind == "window") {
+        step.kind = BoxStep::Kind::Window;
+        step.text = PercentDecode(rest);
+    } else if (kind == "sleep" || kind == "exit") {
+        step.kind = kind == "sleep" ? BoxStep::Kind::Sleep : BoxStep::Kind::Exit;
+        if (!ParseLong(rest, step.number)) {
+            error = kind + " needs a number";
+            return false;
+        }
+    } else {
+        error = "unknown step '" + argument + "'";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// What boxes.exe does, step by step, as its arguments ask:
+//   caption:T       caption of the boxes that follow
+//   box:FLAGS:T     MessageBoxA with MB_ flags (decimal or 0x hex) and text T
+//   window:T        a plain top-level window with caption T, shown for half a second
+//   sleep:MS        waits
+//   exit:N          exit code N (signed decimal) instead of the answers
+// T is cp1251 text with %XX escapes for any byte (spaces, line breaks, Cyrillic).
+// Without exit:N the exit code is the answers' ids as decimal digits: Retry then Cancel gives 42.
+struct BoxStep {
+    enum class Kind { Caption, Box, Window, Sleep, Exit };
+    Kind kind = Kind::Box;
+    std::string text;
+    unsigned flags = 0;
+    long number = 0;
+};
+
+// False with `error` set for an argument it does not understand.
+bool ParseBoxStep(const std::string& argument, BoxStep& step, std::string& error);
+std::string PercentDecode(const std::string& text);

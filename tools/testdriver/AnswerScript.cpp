@@ -1,0 +1,176 @@
+#include "AnswerScript.h"
+
+#include "ButtonNames.h"
+
+#include <cstdlib>
+
+namespace testdriver {
+namespace {
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Splits a line into words; a quoted part ("...", with \" \\ \n) may contain spaces.
+bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& error)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsSpace(line[i]))
+            ++i;
+        if (i == line.size())
+            break;
+        Token token;
+        while (i < line.size() && !IsSpace(line[i])) {
+            if (line[i] != '"') {
+                token.text += line[i++];
+                continue;
+            }
+            token.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    token.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    token.text += c;
+                }
+            }
+            if (!closed) {
+                error = "unterminated quoted text";
+                return false;
+            }
+        }
+        tokens.push_back(token);
+    }
+    return true;
+}
+
+bool ParsePositive(const std::string& s, int& value)
+{
+    if (s.empty() || s.size() > 9)
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    value = std::atoi(s.c_str());
+    return value > 0;
+}
+
+bool ParseButton(const Token& token, ButtonChoice& button)
+{
+    const std::string prefix = "text:";
+    if (token.text.compare(0, prefix.size(), prefix) == 0) {
+        button.kind = ButtonChoice::Kind::Text;
+        button.text = token.text.substr(prefix.size());
+        return !button.text.empty();
+    }
+    if (token.quoted)
+        return false;
+    button.kind = ButtonChoice::Kind::Id;
+    if (std::optional<int> id = StandardButtonId(token.text)) {
+        button.id = *id;
+        return true;
+    }
+    return ParsePositive(token.text, button.id);
+}
+
+// Parses one non-empty, non-comment line; returns an error text or "".
+std::string ParseRule(const std::vector<Token>& t, AnswerRule& rule)
+{
+    size_t i = 0;
+    auto word = [&](const char* w) { return i < t.size() && !t[i].quoted && t[i].text == w; };
+
+    if (word("first")) {
+        rule.selector = AnswerRule::Selector::Box;
+        rule.boxNumber = 1;
+        ++i;
+    } else if (word("box")) {
+        rule.selector = AnswerRule::Selector::Box;
+        if (++i >= t.size() || !ParsePositive(t[i].text, rule.boxNumber))
+            return "box needs a number from 1";
+        ++i;
+    } else if (word("match") || word("caption") || word("text")) {
+        const std::string kind = t[i].text;
+        rule.selector = kind == "match" ? AnswerRule::Selector::Match
+                        : kind == "caption" ? AnswerRule::Selector::Caption
+                                            : AnswerRule::Selector::Text;
+        if (++i >= t.size() || !t[i].quoted || t[i].text.empty())
+            return kind + " needs a non-empty quoted text";
+        rule.substring = t[i].text;
+        ++i;
+    } else if (word("default")) {
+        rule.selector = AnswerRule::Selector::Default;
+        ++i;
+    } else {
+        return "expected first, box, match, caption, text or default";
+    }
+
+    if (word("press")) {
+        rule.action = AnswerRule::Action::Press;
+        if (++i >= t.size() || !ParseButton(t[i], rule.button))
+            return "press needs a button name, a number or text:\"...\"";
+        ++i;
+    } else if (word("leave")) {
+        rule.action = AnswerRule::Action::Leave;
+        ++i;
+    } else {
+        return "expected press or leave";
+    }
+
+    if (word("times")) {
+        if (++i >= t.size() || !ParsePositive(t[i].text, rule.times))
+            return "times needs a number from 1";
+        ++i;
+    }
+    if (i != t.size())
+        return "unexpected '" + t[i].text + "'";
+    return "";
+}
+
+}  // namespace
+
+AnswerScript ParseAnswerScript(const std::string& text)
+{
+    AnswerScript script;
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
+
+        std::vector<Token> tokens;
+        std::string error;
+        if (!Tokenize(line, tokens, error)) {
+            script.errors.push_back("line " + std::to_string(lineNumber) + ": " + error);
+            continue;
+        }
+        if (tokens.empty() || (!tokens[0].quoted && tokens[0].text[0] == '#'))
+            continue;
+        AnswerRule rule;
+        rule.line = lineNumber;
+        error = ParseRule(tokens, rule);
+        if (!error.empty())
+            script.errors.push_back("line " + std::to_string(lineNumber) + ": " + error);
+        else
+            script.rules.push_back(rule);
+    }
+    return script;
+}
+
+}  // namespace testdriver

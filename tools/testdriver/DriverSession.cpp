@@ -1,0 +1,206 @@
+#include "DriverSession.h"
+
+#include "ButtonNames.h"
+#include "ProcessFamily.h"
+#include "UniqueHandle.h"
+
+#include <set>
+
+namespace testdriver {
+namespace {
+
+const DWORD kPollIntervalMs = 50;
+
+struct ButtonSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindVisibleButton(HWND child, LPARAM param)
+{
+    ButtonSearch& search = *reinterpret_cast<ButtonSearch*>(param);
+    if (GetDlgCtrlID(child) == search.id && IsWindowVisible(child)) {
+        search.found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD Milliseconds(double seconds) { return static_cast<DWORD>(seconds * 1000 + 0.5); }
+
+}  // namespace
+
+DriverSession::DriverSession(const DriverOptions& options, std::vector<AnswerRule> rules, TranscriptFile& transcript)
+    : m_options(options), m_picker(std::move(rules)), m_transcript(transcript)
+{
+}
+
+DWORD DriverSession::Run()
+{
+    std::string commandLine = m_options.childCommandLine;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        m_transcript.Write(FormatNote("cannot start the program, error " + std::to_string(GetLastError())));
+        m_transcript.Write(FormatExit(static_cast<LONG>(kStartFailedExitCode)));
+        return kStartFailedExitCode;
+    }
+    UniqueKernelObject process(info.hProcess);
+    UniqueKernelObject thread(info.hThread);
+    ProcessFamily family(info.dwProcessId);
+
+    const DWORD start = GetTickCount();
+    const DWORD timeout = Milliseconds(m_options.timeoutSeconds);
+    for (;;) {
+        const bool exited = WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+        const DWORD now = GetTickCount();
+        if (!exited && now - start >= timeout) {
+            FinishPending();
+            m_transcript.Write(FormatTimeout());
+            family.Refresh();
+            family.TerminateAll(kTimeoutExitCode);
+            WaitForSingleObject(process.get(), 5000);
+            m_transcript.Write(FormatExit(static_cast<LONG>(kTimeoutExitCode)));
+            return kTimeoutExitCode;
+        }
+        family.Refresh();
+        std::set<HWND> present;
+        for (HWND window : VisibleWindowsOf(family)) {
+            present.insert(window);
+            auto it = m_windows.find(window);
+            if (it == m_windows.end()) {
+                it = m_windows.emplace(window, Tracked()).first;
+                it->second.firstSeen = now;
+            }
+            Step(window, it->second, now);
+        }
+        for (auto it = m_windows.begin(); it != m_windows.end();) {
+            if (present.count(it->first)) {
+                ++it;
+                continue;
+            }
+            if (it->second.state == State::Waiting)
+                Finish(it->second, "none");
+            it = m_windows.erase(it);
+        }
+        if (exited)
+            break;
+        Sleep(kPollIntervalMs);
+    }
+    FinishPending();
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    m_transcript.Write(FormatExit(static_cast<LONG>(code)));
+    return code;
+}
+
+void DriverSession::Step(HWND window, Tracked& tracked, DWORD now)
+{
+    if (tracked.state == State::Left || tracked.state == State::Recorded)
+        return;
+    const WindowSnapshot snapshot = ReadWindowSnapshot(window);
+    const std::string signature = snapshot.Signature();
+    switch (tracked.state) {
+    case State::Settling:
+        // Read twice alike before judging: a box still being filled must not be matched half-drawn.
+        if (signature != tracked.lastSignature) {
+            tracked.lastSignature = signature;
+            return;
+        }
+        if (!snapshot.isDialog) {
+            TranscriptWindow record{++m_windowCount, snapshot.windowClass, snapshot.caption};
+            m_transcript.Write(FormatWindow(record));
+            tracked.state = State::Recorded;
+            return;
+        }
+        Decide(tracked, snapshot, now);
+        return;
+    case State::Waiting:
+        if (now - tracked.firstSeen < Milliseconds(m_options.graceSeconds))
+            return;
+        tracked.box.unanswered = true;
+        if (std::optional<int> id = FallbackButton(snapshot.buttons, snapshot.defaultId)) {
+            Press(window, *id);
+            Finish(tracked, ButtonName(*id));
+            tracked.state = State::Pressed;
+            tracked.lastSignature = signature;
+        } else {
+            Finish(tracked, "none");
+            tracked.state = State::Left;
+        }
+        return;
+    case State::Pressed:
+        // Still there with other contents (the next wizard page, say): a new box for the user.
+        if (signature != tracked.lastSignature) {
+            tracked = Tracked();
+            tracked.firstSeen = now;
+            tracked.lastSignature = signature;
+        }
+        return;
+    case State::Left:
+    case State::Recorded:
+        return;
+    }
+}
+
+void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now)
+{
+    TranscriptBox& box = tracked.box;
+    box.number = ++m_boxCount;
+    box.caption = snapshot.caption;
+    box.text = snapshot.text;
+    box.icon = snapshot.icon;
+    box.buttons.clear();
+    for (const DialogButton& b : snapshot.buttons)
+        box.buttons.push_back({b.id, b.text});
+
+    const AnswerRule* rule = m_picker.Pick(box.number, box.caption, box.text);
+    if (rule && rule->action == AnswerRule::Action::Leave) {
+        box.rule = rule->line;
+        Finish(tracked, "none");
+        tracked.state = State::Left;
+        return;
+    }
+    if (rule) {
+        if (std::optional<int> id = FindButton(rule->button, snapshot.buttons)) {
+            box.rule = rule->line;
+            Press(snapshot.window, *id);
+            Finish(tracked, ButtonName(*id));
+            tracked.state = State::Pressed;
+            return;
+        }
+        m_transcript.Write(FormatNote("box " + std::to_string(box.number) + ": the rule of line " +
+                                      std::to_string(rule->line) + " names a button the box does not have"));
+    }
+    // Unanswered boxes stay up a little, as a user would hesitate, then get the Escape answer.
+    tracked.state = State::Waiting;
+    tracked.firstSeen = now;
+}
+
+void DriverSession::Press(HWND dialog, int id)
+{
+    ButtonSearch search{id, nullptr};
+    EnumChildWindows(dialog, FindVisibleButton, reinterpret_cast<LPARAM>(&search));
+    HWND target = search.found ? GetParent(search.found) : dialog;
+    // Posted, not sent: the click may open the next box, and the dialog must not wait for us meanwhile.
+    PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(search.found));
+}
+
+void DriverSession::Finish(Tracked& tracked, const std::string& answer)
+{
+    tracked.box.answer = answer;
+    m_transcript.Write(FormatBox(tracked.box));
+}
+
+void DriverSession::FinishPending()
+{
+    for (auto& entry : m_windows) {
+        if (entry.second.state == State::Waiting) {
+            Finish(entry.second, "none");
+            entry.second.state = State::Left;
+        }
+    }
+}
+
+}  // namespace testdriver

@@ -1,0 +1,52 @@
+#pragma once
+#include "AnswerPicker.h"
+#include "DriverOptions.h"
+#include "Transcript.h"
+#include "TranscriptFile.h"
+#include "WindowSnapshot.h"
+
+#include <windows.h>
+
+#include <map>
+
+namespace testdriver {
+
+// The driver's own results, chosen far from what programs return.
+const DWORD kTimeoutExitCode = 0x7FFF0001;
+const DWORD kUsageExitCode = 0x7FFF0002;
+const DWORD kStartFailedExitCode = 0x7FFF0003;
+
+// One run of the program under test: starts it, answers its boxes, records everything.
+class DriverSession {
+public:
+    DriverSession(const DriverOptions& options, std::vector<AnswerRule> rules, TranscriptFile& transcript);
+
+    // The program's exit code, or one of the driver's own codes above.
+    DWORD Run();
+
+private:
+    enum class State { Settling, Waiting, Pressed, Left, Recorded };
+    struct Tracked {
+        State state = State::Settling;
+        DWORD firstSeen = 0;
+        std::string lastSignature;
+        TranscriptBox box;
+        std::optional<int> pressId;  // Waiting: the button to press when the grace period is over
+    };
+
+    void Poll(DWORD now);
+    void Step(HWND window, Tracked& tracked, DWORD now);
+    void Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now);
+    void Press(HWND dialog, int id);
+    void Finish(Tracked& tracked, const std::string& answer);
+    void FinishPending();
+
+    DriverOptions m_options;
+    AnswerPicker m_picker;
+    TranscriptFile& m_transcript;
+    std::map<HWND, Tracked> m_windows;
+    int m_boxCount = 0;
+    int m_windowCount = 0;
+};
+
+}  // namespace testdriver
