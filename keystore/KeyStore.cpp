@@ -49,8 +49,8 @@ HRESULT OpenChildStorage(IStorage* parent, const std::string& name, ComRef<IStor
     return parent->OpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, child.Put());
 }
 
-// Reads a value stream into `value`; `reason` says what failed (never the data itself).
-bool ReadValueStream(IStorage* parent, const std::string& name, SecretBytes& value, const char*& reason) {
+// Reads a whole stream as stored; `reason` says what failed (never the data itself).
+bool ReadStreamBytes(IStorage* parent, const std::string& name, SecretBytes& bytes, const char*& reason) {
     const std::wstring wide = ToWide(name);
     if (wide.empty() || wide.size() > kMaxElementName) {
         reason = "invalid stream name";
@@ -70,7 +70,7 @@ bool ReadValueStream(IStorage* parent, const std::string& name, SecretBytes& val
         reason = "stream too large";
         return false;
     }
-    SecretBytes bytes(static_cast<size_t>(stat.cbSize.QuadPart));
+    bytes = SecretBytes(static_cast<size_t>(stat.cbSize.QuadPart));
     size_t total = 0;
     while (total < bytes.size()) {
         ULONG got = 0;
@@ -82,19 +82,7 @@ bool ReadValueStream(IStorage* parent, const std::string& name, SecretBytes& val
         }
         total += got;
     }
-    size_t offset = 0, size = 0;
-    switch (storeformat::ParseValueStream(bytes.data(), bytes.size(), offset, size)) {
-    case storeformat::ValueStreamResult::Ok:
-        value = SecretBytes(bytes.data() + offset, size);
-        return true;
-    case storeformat::ValueStreamResult::InvalidHeader:
-        reason = "invalid header";
-        return false;
-    case storeformat::ValueStreamResult::ReadFault:
-        break;
-    }
-    reason = "read fault";
-    return false;
+    return true;
 }
 
 class StepLog {
@@ -170,18 +158,19 @@ bool KeyStore::CheckIdentity(const std::string& strIdentifier, const std::string
                  static_cast<unsigned long>(hr));
         return false;
     }
-    SecretBytes directoryBytes;
+    SecretBytes directoryStream;
     const char* reason = "";
-    if (!ReadValueStream(storage.Get(), storeformat::kDirectoryStreamName, directoryBytes, reason)) {
+    if (!ReadStreamBytes(storage.Get(), storeformat::kDirectoryStreamName, directoryStream, reason)) {
         log.Line("Cannot read the directory of the key distribution file: %s", reason);
         return false;
     }
     storeformat::StoreKey storeKey = storeformat::MakeStoreKey(m_strStoreKeyText);
-    storeformat::DecipherWithStoreKey(storeKey, directoryBytes.data(), directoryBytes.size());
-    std::vector<storeformat::DirectoryRecord> records;
-    const bool directoryOk = storeformat::ParseDirectory(directoryBytes.data(), directoryBytes.size(), records);
-    directoryBytes.Wipe();
-    if (!directoryOk) {
+    storeformat::DirectoryRecord record;
+    const storeformat::LookupResult lookup = storeformat::LookUpUser(
+        directoryStream.data(), directoryStream.size(), storeKey, strIdentifier, record);
+    directoryStream.Wipe();
+    if (lookup == storeformat::LookupResult::DirectoryUnreadable ||
+        lookup == storeformat::LookupResult::DirectoryDamaged) {
         storeKey.Wipe();
         log.Line("The directory of the key distribution file is damaged");
         return false;
@@ -189,23 +178,18 @@ bool KeyStore::CheckIdentity(const std::string& strIdentifier, const std::string
 
     // From here on every failure is reported alike: the log must not tell which identifiers exist.
     bool accepted = false;
-    std::string strKeyFile;
-    if (const storeformat::DirectoryRecord* record = storeformat::FindDirectoryRecord(records, strIdentifier)) {
+    if (lookup == storeformat::LookupResult::Found) {
         ComRef<IStorage> user;
-        SecretBytes keyFile;
-        if (storeformat::IsSafeKeyFileName(record->strKeyFile) &&
-            SUCCEEDED(OpenChildStorage(storage.Get(), record->strIdentifier, user)) &&
-            ReadValueStream(user.Get(), record->strKeyFile, keyFile, reason)) {
-            storeformat::DecipherWithStoreKey(storeKey, keyFile.data(), keyFile.size());
+        SecretBytes entryStream, keyFile;
+        if (SUCCEEDED(OpenChildStorage(storage.Get(), record.strIdentifier, user)) &&
+            ReadStreamBytes(user.Get(), record.strKeyFile, entryStream, reason) &&
+            storeformat::ReadEntry(entryStream.data(), entryStream.size(), storeKey, keyFile))
             accepted = storeformat::CheckPassword(keyFile.data(), keyFile.size(), strPassword);
-            if (accepted) strKeyFile = record->strKeyFile;
-        }
     }
     storeKey.Wipe();
-    for (storeformat::DirectoryRecord& record : records) {
-        storeformat::SecureWipe(&record.strIdentifier[0], record.strIdentifier.size());
-        storeformat::SecureWipe(&record.strKeyFile[0], record.strKeyFile.size());
-    }
+    std::string strKeyFile = accepted ? record.strKeyFile : std::string();
+    storeformat::SecureWipe(&record.strIdentifier[0], record.strIdentifier.size());
+    storeformat::SecureWipe(&record.strKeyFile[0], record.strKeyFile.size());
     if (!accepted) {
         log.Line("The identifier or the password is not accepted");
         return false;
@@ -235,17 +219,23 @@ DWORD KeyStore::ExtractUserKey(const StoreIdentity& identity, const std::string&
         return ERROR_SUCCESS;
     }
     ComRef<IStorage> user;
-    SecretBytes keyFile;
+    SecretBytes entryStream, keyFile;
     const char* reason = "user storage missing";
-    if (FAILED(OpenChildStorage(storage.Get(), identity.strUserId, user)) ||
-        !ReadValueStream(user.Get(), identity.strKeyFile, keyFile, reason)) {
+    storeformat::StoreKey storeKey = storeformat::MakeStoreKey(m_strStoreKeyText);
+    bool read = SUCCEEDED(OpenChildStorage(storage.Get(), identity.strUserId, user)) &&
+                ReadStreamBytes(user.Get(), identity.strKeyFile, entryStream, reason);
+    if (read && !storeformat::ReadEntry(entryStream.data(), entryStream.size(), storeKey, keyFile)) {
+        reason = "damaged value stream";
+        read = false;
+    }
+    storeKey.Wipe();
+    entryStream.Wipe();
+    if (!read) {
         log.Line("Cannot read the user's entry (%s); no key file is written", reason);
         return ERROR_SUCCESS;
     }
+    user.Reset();
     storage.Reset();
-    storeformat::StoreKey storeKey = storeformat::MakeStoreKey(m_strStoreKeyText);
-    storeformat::DecipherWithStoreKey(storeKey, keyFile.data(), keyFile.size());
-    storeKey.Wipe();
 
     const std::string path = JoinPath(strDestinationPath, identity.strKeyFile);
     UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -218,4 +218,37 @@ void EncipherWithStoreKey(const StoreKey& key, uint8_t* data, size_t size) {
     GostCfbEncrypt(key.key, key.synchro, data, size, data);
 }
 
+LookupResult LookUpUser(const uint8_t* directoryStream, size_t size, const StoreKey& storeKey,
+                        const std::string& strIdentifier, DirectoryRecord& record) {
+    SecretBytes directory;
+    if (!ReadEntry(directoryStream, size, storeKey, directory)) return LookupResult::DirectoryUnreadable;
+    std::vector<DirectoryRecord> records;
+    const bool parsed = ParseDirectory(directory.data(), directory.size(), records);
+    LookupResult result = LookupResult::DirectoryDamaged;
+    if (parsed) {
+        const DirectoryRecord* found = FindDirectoryRecord(records, strIdentifier);
+        if (!found) {
+            result = LookupResult::NotFound;
+        } else if (!IsSafeKeyFileName(found->strKeyFile)) {
+            result = LookupResult::EntryDamaged;
+        } else {
+            record = *found;
+            result = LookupResult::Found;
+        }
+    }
+    for (DirectoryRecord& r : records) {
+        SecureWipe(&r.strIdentifier[0], r.strIdentifier.size());
+        SecureWipe(&r.strKeyFile[0], r.strKeyFile.size());
+    }
+    return result;
+}
+
+bool ReadEntry(const uint8_t* entryStream, size_t size, const StoreKey& storeKey, SecretBytes& keyFile) {
+    size_t offset = 0, valueSize = 0;
+    if (ParseValueStream(entryStream, size, offset, valueSize) != ValueStreamResult::Ok) return false;
+    keyFile = SecretBytes(entryStream + offset, valueSize);
+    DecipherWithStoreKey(storeKey, keyFile.data(), keyFile.size());
+    return true;
+}
+
 }  // namespace storeformat

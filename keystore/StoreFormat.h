@@ -113,4 +113,14 @@ StoreKey MakeStoreKey(const std::string& strText);
 void DecipherWithStoreKey(const StoreKey& key, uint8_t* data, size_t size);
 void EncipherWithStoreKey(const StoreKey& key, uint8_t* data, size_t size);
 
+// --- The steps of an identity check over the raw bytes of the streams (KeyStore reads the
+// streams; these decide).
+enum class LookupResult { Found, DirectoryUnreadable, DirectoryDamaged, NotFound, EntryDamaged };
+// The directory stream as stored: value stream, deciphered, parsed, the first matching record
+// taken; a record whose key file name is not a plain file name is a damaged entry.
+LookupResult LookUpUser(const uint8_t* directoryStream, size_t size, const StoreKey& storeKey,
+                        const std::string& strIdentifier, DirectoryRecord& record);
+// A key file stream as stored: the value stream's value, deciphered with the store key.
+bool ReadEntry(const uint8_t* entryStream, size_t size, const StoreKey& storeKey, SecretBytes& keyFile);
+
 }  // namespace storeformat
