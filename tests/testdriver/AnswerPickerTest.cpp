@@ -56,6 +56,7 @@ const std::vector<DialogButton> kRetryCancel = {{IDRETRY, "Повтор"}, {IDCA
 const std::vector<DialogButton> kYesNo = {{IDYES, "Да"}, {IDNO, "Нет"}};
 const std::vector<DialogButton> kOk = {{IDOK, "ОК"}};
 const std::vector<DialogButton> kWizard = {{12323, "< Назад"}, {12324, "Далее >"}, {IDCANCEL, "Отмена"}};
+const std::vector<DialogButton> kFirstPage = {{12323, "< Назад", false}, {12324, "Далее >"}, {IDCANCEL, "Отмена", false}};
 
 ButtonChoice Id(int id) { return {ButtonChoice::Kind::Id, id, ""}; }
 ButtonChoice Text(const char* text) { return {ButtonChoice::Kind::Text, 0, text}; }
@@ -74,6 +75,9 @@ TEST(AnswerPicker, FindsOnlyButtonsTheBoxHas)
         {Text("Далее >"), &kWizard, 12324},
         {Text("Далее"), &kWizard, std::nullopt},
         {Id(12323), &kWizard, 12323},
+        {Id(12323), &kFirstPage, std::nullopt},
+        {Text("< Назад"), &kFirstPage, std::nullopt},
+        {Text("Далее >"), &kFirstPage, 12324},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.choice.kind == ButtonChoice::Kind::Id ? std::to_string(c.choice.id) : c.choice.text);
@@ -94,6 +98,9 @@ TEST(AnswerPicker, FallsBackAsEscapeWould)
         {"default without cancel", kYesNo, IDNO, IDNO},
         {"first without default", kYesNo, 0, IDYES},
         {"no buttons", {}, 0, std::nullopt},
+        {"disabled cancel does not count", kFirstPage, 0, 12324},
+        {"disabled default does not count", {{IDYES, "Да"}, {IDNO, "Нет", false}, {IDRETRY, "Повтор"}}, IDNO, IDYES},
+        {"nothing enabled", {{IDOK, "ОК", false}}, IDOK, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <iterator>
+
 namespace e2e {
 namespace {
 
@@ -145,7 +147,7 @@ TEST_F(DriverEndToEnd, RecordsWhatTheBoxShows)
     EXPECT_EQ(first.caption, "Установка продукта");
     EXPECT_EQ(first.text, "Строка 1\nСтрока 2");
     EXPECT_EQ(DescribeButtons(first), "1:ОК|2:Отмена");
-    EXPECT_NE(first.icon, "none");
+    EXPECT_EQ(first.icon, "warning");
     const TranscriptBox& second = result.transcript.boxes[1];
     EXPECT_EQ(second.text, "plain | bar \\ slash");
     EXPECT_EQ(DescribeButtons(second), "1:ОК");
@@ -155,6 +157,25 @@ TEST_F(DriverEndToEnd, RecordsWhatTheBoxShows)
     EXPECT_TRUE(result.transcript.boxes[2].unanswered);
     // The file itself is UTF-8 and escapes line breaks.
     EXPECT_NE(result.transcriptText.find("text: Строка 1\\nСтрока 2\n"), std::string::npos);
+}
+
+TEST_F(DriverEndToEnd, NamesTheStandardIcon)
+{
+    struct {
+        unsigned flags;
+        const char* icon;
+    } const cases[] = {
+        {MB_ICONERROR, "error"},         {MB_ICONWARNING, "warning"}, {MB_ICONINFORMATION, "information"},
+        {MB_ICONQUESTION, "question"},   {MB_OK, "none"},
+    };
+    std::vector<std::string> steps;
+    for (const auto& c : cases)
+        steps.push_back(Box(c.flags, c.icon));
+    DriverResult result = Run("default press OK", steps);
+    SCOPED_TRACE(result.transcriptText);
+    ASSERT_EQ(result.transcript.boxes.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(result.transcript.boxes[i].icon, cases[i].icon) << i;
 }
 
 TEST_F(DriverEndToEnd, RecordsPlainWindowsWithoutAnsweringThem)

@@ -46,6 +46,9 @@ TEST(Transcript, FormatsBoxesAsDocumented)
     box.answer = "Cancel";
     box.rule = 0;
     EXPECT_NE(FormatBox(box).find("\nanswer: unanswered Cancel\nrule: none\n"), std::string::npos);
+    box.buttons = {{12323, "< Назад", false}, {12324, "Далее >"}, {2, "Отмена", false}};
+    EXPECT_NE(FormatBox(box).find("\nbuttons: 12323:< Назад|12324:Далее >|2:Отмена\ndisabled: 12323|2\nicon: "),
+              std::string::npos);
     EXPECT_EQ(FormatWindow({1, "Background", "Установка продукта"}),
               "window 1\nclass: Background\ncaption: Установка продукта\n\n");
     EXPECT_EQ(FormatExit(-16), "exit: -16\n");
@@ -58,7 +61,7 @@ TEST(Transcript, ParsesWhatItFormats)
     first.number = 1;
     first.caption = "A|B";
     first.text = "";
-    first.buttons = {{1, "O|K"}, {2, "back\\slash"}, {7, ""}};
+    first.buttons = {{1, "O|K"}, {2, "back\\slash", false}, {7, "", false}};
     first.icon = "unknown";
     first.answer = "OK";
     first.rule = 1;
@@ -88,6 +91,7 @@ TEST(Transcript, ParsesWhatItFormats)
         for (size_t b = 0; b < want.buttons.size(); ++b) {
             EXPECT_EQ(got.buttons[b].id, want.buttons[b].id);
             EXPECT_EQ(got.buttons[b].text, want.buttons[b].text);
+            EXPECT_EQ(got.buttons[b].enabled, want.buttons[b].enabled);
         }
         EXPECT_EQ(got.icon, want.icon);
         EXPECT_EQ(got.answer, want.answer);
@@ -120,6 +124,7 @@ TEST(Transcript, RejectsMalformedBlocks)
         "box 1\nbuttons: OK|Cancel\n",
         "box 1\nbuttons: 1:OK|x:Cancel\n",
         "exit: twelve\n",
+        "box 1\nbuttons: 1:OK\ndisabled: OK\n",
         "exit: \n",
     };
     for (const char* text : cases) {

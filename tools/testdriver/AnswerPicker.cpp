@@ -40,14 +40,20 @@ bool RuleApplies(const AnswerRule& rule, int boxNumber, const std::string& capti
 std::optional<int> FindButton(const ButtonChoice& choice, const std::vector<DialogButton>& buttons)
 {
     for (const DialogButton& b : buttons) {
+        if (!b.enabled)
+            continue;
         if (choice.kind == ButtonChoice::Kind::Id ? b.id == choice.id : b.text == choice.text)
             return b.id;
     }
     return std::nullopt;
 }
 
-std::optional<int> FallbackButton(const std::vector<DialogButton>& buttons, int defaultId)
+std::optional<int> FallbackButton(const std::vector<DialogButton>& all, int defaultId)
 {
+    std::vector<DialogButton> buttons;
+    for (const DialogButton& b : all)
+        if (b.enabled)
+            buttons.push_back(b);
     if (buttons.empty())
         return std::nullopt;
     for (const DialogButton& b : buttons)

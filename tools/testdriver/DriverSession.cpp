@@ -151,9 +151,11 @@ void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWO
     box.caption = snapshot.caption;
     box.text = snapshot.text;
     box.icon = snapshot.icon;
+    if (box.icon == "unknown" && snapshot.iconControlId)
+        box.icon = m_iconProbe.Identify(snapshot.window, snapshot.iconControlId);
     box.buttons.clear();
     for (const DialogButton& b : snapshot.buttons)
-        box.buttons.push_back({b.id, b.text});
+        box.buttons.push_back({b.id, b.text, b.enabled});
 
     const AnswerRule* rule = m_picker.Pick(box.number, box.caption, box.text);
     if (rule && rule->action == AnswerRule::Action::Leave) {
@@ -171,7 +173,7 @@ void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWO
             return;
         }
         m_transcript.Write(FormatNote("box " + std::to_string(box.number) + ": the rule of line " +
-                                      std::to_string(rule->line) + " names a button the box does not have"));
+                                      std::to_string(rule->line) + " names no enabled button of the box"));
     }
     // Unanswered boxes stay up a little, as a user would hesitate, then get the Escape answer.
     tracked.state = State::Waiting;

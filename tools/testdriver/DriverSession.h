@@ -1,6 +1,7 @@
 #pragma once
 #include "AnswerPicker.h"
 #include "DriverOptions.h"
+#include "IconProbe.h"
 #include "Transcript.h"
 #include "TranscriptFile.h"
 #include "WindowSnapshot.h"
@@ -44,6 +45,7 @@ private:
     DriverOptions m_options;
     AnswerPicker m_picker;
     TranscriptFile& m_transcript;
+    IconProbe m_iconProbe;
     std::map<HWND, Tracked> m_windows;
     int m_boxCount = 0;
     int m_windowCount = 0;

@@ -18,6 +18,15 @@ std::string FormatButtons(const std::vector<TranscriptButton>& buttons)
     return s;
 }
 
+std::string FormatDisabled(const std::vector<TranscriptButton>& buttons)
+{
+    std::string s;
+    for (const TranscriptButton& b : buttons)
+        if (!b.enabled)
+            s += (s.empty() ? "" : "|") + std::to_string(b.id);
+    return s;
+}
+
 bool ParseInteger(const std::string& s, long long& value)
 {
     if (s.empty())
@@ -88,6 +97,9 @@ std::string FormatBox(const TranscriptBox& box)
     s += Field("caption", EscapeField(box.caption));
     s += Field("text", EscapeField(box.text));
     s += Field("buttons", FormatButtons(box.buttons));
+    const std::string disabled = FormatDisabled(box.buttons);
+    if (!disabled.empty())
+        s += Field("disabled", disabled);
     s += Field("icon", box.icon);
     s += Field("answer", (box.unanswered ? "unanswered " : "") + box.answer);
     s += Field("rule", box.rule ? std::to_string(box.rule) : "none");
@@ -173,6 +185,19 @@ bool ParseTranscript(const std::string& text, Transcript& transcript, std::strin
             } else if (key == "buttons") {
                 if (!ParseButtons(value, box.buttons))
                     return fail("bad buttons");
+            } else if (key == "disabled") {
+                size_t from = 0;
+                while (from <= value.size()) {
+                    size_t bar = value.find('|', from);
+                    if (bar == std::string::npos)
+                        bar = value.size();
+                    if (!ParseInteger(value.substr(from, bar - from), number))
+                        return fail("bad disabled button");
+                    for (TranscriptButton& b : box.buttons)
+                        if (b.id == number)
+                            b.enabled = false;
+                    from = bar + 1;
+                }
             } else if (key == "icon") {
                 box.icon = value;
             } else if (key == "answer") {

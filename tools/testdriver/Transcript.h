@@ -8,6 +8,7 @@ namespace testdriver {
 struct TranscriptButton {
     int id = 0;
     std::string text;
+    bool enabled = true;
 };
 
 // One dialog the program showed, as recorded and answered.

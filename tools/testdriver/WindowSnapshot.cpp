@@ -80,13 +80,15 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM param)
     if (_wcsicmp(cls.c_str(), L"Button") == 0) {
         const LONG type = style & BS_TYPEMASK;
         if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
-            reader.snapshot->buttons.push_back({GetDlgCtrlID(child), RemoveMnemonics(ControlText(child))});
+            reader.snapshot->buttons.push_back(
+                {GetDlgCtrlID(child), RemoveMnemonics(ControlText(child)), IsWindowEnabled(child) != FALSE});
     } else if (_wcsicmp(cls.c_str(), L"Static") == 0) {
         const LONG type = style & SS_TYPEMASK;
         if (type == SS_ICON) {
             if (!reader.iconSeen) {
                 reader.iconSeen = true;
                 reader.snapshot->icon = IconKind(child);
+                reader.snapshot->iconControlId = GetDlgCtrlID(child);
             }
         } else if (type != SS_BITMAP && type != SS_ENHMETAFILE && type != SS_BLACKRECT && type != SS_GRAYRECT &&
                    type != SS_WHITERECT && type != SS_BLACKFRAME && type != SS_GRAYFRAME && type != SS_WHITEFRAME &&
@@ -106,7 +108,7 @@ std::string WindowSnapshot::Signature() const
 {
     std::string s = caption + '\x01' + text + '\x01' + icon;
     for (const DialogButton& b : buttons)
-        s += '\x01' + std::to_string(b.id) + ':' + b.text;
+        s += '\x01' + std::to_string(b.id) + (b.enabled ? ':' : '!') + b.text;
     return s;
 }
 

@@ -18,6 +18,7 @@ struct WindowSnapshot {
     std::vector<DialogButton> buttons;
     std::string icon;          // error, warning, information, question, none or unknown
     int defaultId = 0;
+    int iconControlId = 0;     // the static showing the icon, 0 for none
 
     // Equal signatures: the user sees the same box.
     std::string Signature() const;
