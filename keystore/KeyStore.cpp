@@ -118,7 +118,7 @@ private:
 KeyStore::KeyStore(std::string strStoreFile, bool bStoreHouse, std::string strStoreKeyText, SetupLog* pLog)
     : m_strStoreFile(std::move(strStoreFile)),
       m_bStoreHouse(bStoreHouse),
-      m_strStoreKeyText(std::move(strStoreKeyText)),
+      m_strStoreKeyText(storeformat::StoreKeyTextFromSetting(strStoreKeyText)),
       m_pLog(pLog) {}
 
 std::string KeyStore::StoreFilePath(int nSourceKind, const std::string& strExtractorPath,

@@ -18,8 +18,9 @@ struct StoreIdentity {
 class KeyStore {
 public:
     // strStoreFile: path of "base.dst" (StoreFilePath), empty when there is no store folder.
-    // bStoreHouse: the [Settings] line "StoreHouse" exists. strStoreKeyText: its field 1, empty for
-    // the format's default store key. pLog may be null.
+    // bStoreHouse: the [Settings] line "StoreHouse" exists. strStoreKeyText: its field 1 as read
+    // (empty, or the key itself for a line without "=", mean the format's default store key).
+    // pLog may be null.
     KeyStore(std::string strStoreFile, bool bStoreHouse, std::string strStoreKeyText, SetupLog* pLog);
 
     // The folder of the extractor path for a run from an extractor (source kind 3, option -e),

@@ -195,6 +195,10 @@ void StoreKey::Wipe() {
     SecureWipe(synchro, sizeof synchro);
 }
 
+std::string StoreKeyTextFromSetting(const std::string& strField1) {
+    return EqualsIgnoringLatinCase(strField1, "StoreHouse") ? std::string() : strField1;
+}
+
 StoreKey MakeStoreKey(const std::string& strText) {
     const std::string& text = strText.empty() ? std::string(kDefaultStoreKeyText) : strText;
     uint8_t block[32] = {};

@@ -16,7 +16,7 @@ namespace storeformat {
 //
 // - S-boxes: id-Gost28147-89-CryptoPro-A-ParamSet (RFC 4357), see Gost28147.cpp.
 // - Store key: MakeStoreKey(text). The text is the [Settings] "StoreHouse" field 1 when present and
-//   not empty, else kDefaultStoreKeyText. The text's bytes (repeated while fewer than 32 were taken)
+//   not empty (StoreKeyTextFromSetting), else kDefaultStoreKeyText. The text's bytes (repeated while fewer than 32 were taken)
 //   are folded by exclusive or into a 32-byte block (byte j into byte j mod 32), and the block is
 //   enciphered in ECB mode under itself. The store synchro is the first 8 bytes of the result.
 // - Password key: kPasswordBaseBlock with byte i exclusive-or'ed with password byte i; passwords of
@@ -109,6 +109,10 @@ struct StoreKey {
     uint8_t synchro[8];
     void Wipe();
 };
+// The store key text from [Settings] "StoreHouse" field 1 as SetupAPI reads it. A line without
+// "=" has no value, but SetupAPI gives its key as field 1: that, like an empty value, means the
+// format's default (returned as "").
+std::string StoreKeyTextFromSetting(const std::string& strField1);
 StoreKey MakeStoreKey(const std::string& strText);
 void DecipherWithStoreKey(const StoreKey& key, uint8_t* data, size_t size);
 void EncipherWithStoreKey(const StoreKey& key, uint8_t* data, size_t size);

@@ -133,6 +133,24 @@ std::string UserList() {
     return text;
 }
 
+// The key container of a written key file, deciphered with the user's password.
+Bytes OpenContainer(const Bytes& keyFile, const std::string& password) {
+    storeformat::KeyFileFields fields;
+    GostKey key;
+    if (!storeformat::ParseKeyFile(keyFile.data(), keyFile.size(), fields) || !storeformat::MakePasswordKey(password, key))
+        return Bytes();
+    Bytes container(38);
+    GostCfbDecrypt(key, keyFile.data() + fields.containerOffset + 38, keyFile.data() + fields.containerOffset, 38,
+                   container.data());
+    return container;
+}
+
+Bytes HexBytes(const std::string& hex) {
+    Bytes b(38);
+    storebuilder::ParseHexContainer(hex, b.data());
+    return b;
+}
+
 class BuiltStore : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -233,10 +251,10 @@ TEST_F(BuiltStore, WrittenKeyFileIsTheStoreDecipheredEntry) {
         EXPECT_FALSE(storeformat::CheckPassword(written.data(), written.size(), "Other-2"));
         storeformat::KeyFileFields fields;
         ASSERT_TRUE(storeformat::ParseKeyFile(written.data(), written.size(), fields));
-        const std::string plain = Hex(static_cast<uint8_t>(c.dump));
-        uint8_t container[38];
-        storebuilder::ParseHexContainer(plain, container);
-        EXPECT_NE(0, std::memcmp(written.data() + fields.containerOffset, container, 38)) << "container left in the clear";
+        const Bytes container = HexBytes(Hex(static_cast<uint8_t>(c.dump)));
+        EXPECT_NE(Bytes(written.begin() + fields.containerOffset, written.begin() + fields.containerOffset + 38), container)
+            << "container left in the clear";
+        EXPECT_EQ(OpenContainer(written, c.password), container) << "the listed container does not come back";
     }
 }
 
@@ -384,6 +402,14 @@ TEST(StoreKeySetting, BuilderAndReaderShareTheStoreHouseSetting) {
                       (folder / "default.dst") + "\""),
               0u);
     EXPECT_TRUE(KeyStore(folder / "default.dst", true, "", nullptr).CheckIdentity("Ivanov", "Secret-1", identity));
+
+    // So does a line without "=": SetupAPI gives the key itself as field 1.
+    WriteAll(folder / "bare.inf", "[Version]\r\nSignature=\"$Windows NT$\"\r\n\r\n[Settings]\r\nStoreHouse\r\n");
+    ASSERT_EQ(RunTool("-inf \"" + (folder / "bare.inf") + "\" \"" + (folder / "users.txt") + "\" \"" +
+                      (folder / "bare.dst") + "\""),
+              0u);
+    EXPECT_TRUE(KeyStore(folder / "bare.dst", true, "StoreHouse", nullptr).CheckIdentity("Ivanov", "Secret-1", identity));
+    EXPECT_TRUE(KeyStore(folder / "bare.dst", true, "", nullptr).CheckIdentity("Ivanov", "Secret-1", identity));
 }
 
 TEST(StoreBuilderTool, RejectsBadLists) {
@@ -545,6 +571,35 @@ TEST(HandMadeStore, DamagedEntryIsNotWritten) {
     TempFolder dest;
     EXPECT_EQ(KeyStore(folder / "base.dst", true, "", nullptr).ExtractUserKey(StoreIdentity{"user", "u.key"}, dest.Path()), 0u);
     EXPECT_EQ(CountFiles(dest.Path()), 0u);
+}
+
+// The sample product's store must open with the users its list names, with this build's constants.
+TEST(SampleStore, EveryListedUserGetsTheListedContainer) {
+    std::string folder = std::string("Z:") + KEYSTORE_SAMPLE_DIR;
+    for (char& c : folder)
+        if (c == '/') c = '\\';
+    const Bytes raw = ReadAll(folder + "\\base-users.txt");
+    ASSERT_FALSE(raw.empty());
+    std::string utf8(raw.begin() + 3, raw.end());  // after the BOM
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], static_cast<int>(wide.size())));
+    std::string ansi(wide.size() * 2, '\0');
+    ansi.resize(WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr));
+    std::vector<storebuilder::UserEntry> users;
+    std::string error;
+    ASSERT_TRUE(storebuilder::ParseUserList(ansi, users, error)) << error;
+    ASSERT_GE(users.size(), 2u);
+    const KeyStore store(folder + "\\base.dst", true, "", nullptr);
+    ASSERT_TRUE(store.IsStorePresent());
+    for (const auto& user : users) {
+        StoreIdentity identity;
+        EXPECT_FALSE(store.CheckIdentity(user.strIdentifier, user.strPassword + "x", identity));
+        ASSERT_TRUE(store.CheckIdentity(user.strIdentifier, user.strPassword, identity)) << user.nLine;
+        EXPECT_EQ(identity.strKeyFile, user.strKeyFile);
+        TempFolder dest;
+        ASSERT_EQ(store.ExtractUserKey(identity, dest.Path()), 0u);
+        EXPECT_EQ(OpenContainer(ReadAll(dest / user.strKeyFile), user.strPassword), HexBytes(user.strContainer));
+    }
 }
 
 TEST(StoreLocation, FolderOfTheExtractorOrTheSource) {

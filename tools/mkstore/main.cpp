@@ -100,7 +100,8 @@ bool ReadStoreKeySetting(const std::string& infPath, std::string& keyText) {
     if (SetupFindFirstLineA(inf, "Settings", "StoreHouse", &context)) {
         char value[1024] = "";
         DWORD needed = 0;
-        if (SetupGetStringFieldA(&context, 1, value, sizeof value, &needed)) keyText = value;
+        if (SetupGetStringFieldA(&context, 1, value, sizeof value, &needed))
+            keyText = storeformat::StoreKeyTextFromSetting(value);
         storeformat::SecureWipe(value, sizeof value);
     } else {
         std::fprintf(stderr, "mkstore: warning: %s has no [Settings] StoreHouse line, so setup will not use a store\n",
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
         if ((arg == "-inf" || arg == "-key" || arg == "-dump") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "-inf") infPath = value;
-            else if (arg == "-key") { keyText = value; keyGiven = true; }
+            else if (arg == "-key") { keyText = storeformat::StoreKeyTextFromSetting(value); keyGiven = true; }
             else dumpFolder = value;
         } else if (arg == "-allow-duplicates") {
             allowDuplicates = true;
