@@ -4,6 +4,7 @@
 #include "app/PreflightChecks.h"
 #include "app/SafeMode.h"
 #include "app/SystemLibrary.h"
+#include "engine/FolderRemoval.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>
@@ -318,8 +319,17 @@ void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
 
 void CSetupApp::SilentSetup()
 {
-    // The instructions file and the installation sequence are not part of this program yet.
-    m_installer.m_log.Printf("Silent installation from \"%s\" is not available\n", m_strInstructionsFile.c_str());
+    Installer& in = m_installer;
+    if (!in.ReadInstructions(m_strInstructionsFile.c_str())) {
+        std::string text = "Cannot open Silent instructions file : " + m_strInstructionsFile;
+        in.m_log.Write(text).EndLine();
+        SetupMessageBox(in.m_hWnd, text, MB_OK);
+        m_nExitCode = kExitNoInstructions;
+        return;
+    }
+    if (!in.m_bMaintenance)
+        in.SetInstalled(false, true);
+    m_nExitCode = static_cast<int>(in.RunInstallation());
 }
 
 std::string CSetupApp::WindowsFolder() const
@@ -349,11 +359,40 @@ int CSetupApp::ExitInstance()
         log.Close();
         return m_nExitCode;
     }
+    if (in.m_nSetupType == kSetupRemoveAll)
+        OfferLeftoverRemoval();
+    bool restarting = false;
     if (in.m_bRebootNeeded) {
-        if (m_bRebootAllowed)
-            SetupPromptReboot(nullptr, nullptr, FALSE);
-        else
+        if (m_bRebootAllowed) {
+            INT answer = SetupPromptReboot(nullptr, nullptr, FALSE);
+            restarting = answer != -1 && (answer & SPFILEQ_REBOOT_IN_PROGRESS) != 0;
+        } else {
             m_nExitCode = kExitRebootNeeded;
+        }
     }
+    if (in.m_nSetupType == kSetupRemoveAll)
+        in.DeleteSetupProgram(restarting);
     return m_nExitCode;
+}
+
+void CSetupApp::OfferLeftoverRemoval()
+{
+    Installer& in = m_installer;
+    std::string program = ProgramPath();
+    std::string logFile = in.m_log.FileName();
+    in.m_log.Close();
+    FolderExclusions keep({program, logFile});
+    const std::string& folder = in.m_strDestinationPath;
+    if (!IsFolderEmpty(folder, keep)) {
+        if (SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_USER_FILES_LEFT),
+                            MB_YESNO | MB_DEFBUTTON2) == IDYES &&
+            SetupMessageBox(in.m_hWnd, FormatResourceString(IDS_FOLDER_WILL_BE_DELETED, folder.c_str()),
+                            MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+            if (!RemoveFolderTree(folder, kRemoveAll, keep))
+                SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_CANNOT_REMOVE_ALL_FILES), MB_OK);
+            if (!in.m_bKeepLog && in.m_bMoveLog && !logFile.empty())
+                DeleteFileA(logFile.c_str());
+        }
+    }
+    SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_REMOVAL_COMPLETE), MB_OK | MB_ICONINFORMATION);
 }

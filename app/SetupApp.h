@@ -48,6 +48,7 @@ private:
     void OnInstallFinished(WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI InstallThreadProc(LPVOID app);
     std::string WindowsFolder() const;
+    void OfferLeftoverRemoval();
 
     std::string m_strInstructionsFile = "silent.ini";
     bool m_bShowBackground = true;

@@ -1,8 +1,12 @@
 #pragma once
+#include "engine/MediaLoopGuard.h"
+#include "engine/SystemFileNames.h"
+
 #include <windows.h>
 #include <setupapi.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The run's one SetupAPI file queue, the default callback's context, and the files the commit
@@ -11,4 +15,12 @@ struct FileQueueRecord {
     HSPFILEQ hQueue = INVALID_HANDLE_VALUE;
     PVOID pDefaultContext = nullptr;
     std::vector<std::string> createdFiles;
+
+    // "Copy.files.System" of the main script, read when the queue is opened.
+    SystemFileNames systemFiles;
+    // Lower-case paths created or saved by this run: a file is saved once, as it was before.
+    std::unordered_set<std::string> touchedFiles;
+    MediaLoopGuard mediaGuard;
+    // Set when the callback ended the commit; kept as the thread's last error until it returns.
+    DWORD dwAbortError = 0;
 };

@@ -59,8 +59,8 @@ bool RemoveTree(const std::string& folder, unsigned flags, const FolderExclusion
         } else if (flags & kRemoveRecursive) {
             outcome = RemoveTree(path, flags | kRemoveSelf, exclusions);
         } else if ((flags & kRemoveEmptySubs) && !exclusions.IsAncestorOfExcluded(path)) {
-            if (IsFolderEmpty(path, FolderExclusions()))
-                outcome = RemoveDirectoryA(path.c_str()) != FALSE;
+            // The ordinary removal: it takes the sub-folder only when it is empty.
+            outcome = RemoveDirectoryA(path.c_str()) != FALSE;
         }
         if (!outcome) {
             result = false;

@@ -88,6 +88,9 @@ public:
     // --- directory ids (DirectoryIds.cpp) ---
     void SetDirectoryIds();
     std::string ExpandPathPlaceholders(const std::string& text) const;
+    // Gives one script its two ids again right before its sections are used: Wine keeps one set
+    // of user directory ids for the whole process, not one per script.
+    void SetComponentDirectoryIds(Component& component);
 
     // --- setup types and disk space (components/DiskSpace.cpp) ---
     void RebuildDiskSpaceList();
@@ -153,8 +156,21 @@ private:
     bool BroadcastCloseMessage(Component& component);
     void ReadExecuteSection();
     void ReadDefaultDestination();
+    // Steps of the installation sequence (InstallationSequence.cpp).
+    void CreateDestinationFolders();
+    bool HasComponentsToInstall() const;
+    DWORD ExtractDistribution();
+    void AdjustStatesForOperation();
+    void LogRunHeader();
+    DWORD RunGuardedSteps();
+    void UpdateAtl();
+    void DecideRestart();
+
     bool m_bDetaching = false;
 };
+
+// Every folder level of a path below its drive or share, outermost first.
+std::vector<std::string> FolderLevels(const std::string& path);
 
 // Renames (or, without a new name, deletes) a file at the next restart; WinInit.Ini on 9x.
 bool ScheduleRename(const std::string& file, const char* newName);

@@ -1,6 +1,204 @@
+#include "engine/Removal.h"
+
+#include "app/win/Handles.h"
 #include "engine/Installer.h"
 
-// Not written yet.
-void Installer::RemoveComponentFolders() {}
-bool Installer::DeleteSetupProgram(bool) { return false; }
-bool ScheduleRename(const std::string&, const char*) { return false; }
+#include <cstring>
+
+namespace {
+const char kRenameHeader[] = "[Rename]\r\n";
+const char kBatchName[] = "unsetup.bat";
+
+struct ViewTraits {
+    static void* Invalid() { return nullptr; }
+    static bool IsValid(void* view) { return view != nullptr; }
+    static void Close(void* view) { UnmapViewOfFile(view); }
+};
+using UniqueView = UniqueResource<void*, ViewTraits>;
+
+// cmd expands %...% even inside quotes; doubling keeps a path's percent signs literal.
+std::string BatchLiteral(const std::string& path)
+{
+    std::string text;
+    for (char c : path) {
+        if (c == '%')
+            text += '%';
+        text += c;
+    }
+    return text;
+}
+
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH] = "";
+    UINT n = GetWindowsDirectoryA(folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(folder) : std::string();
+}
+
+std::string TempFolderPath()
+{
+    char folder[MAX_PATH] = "";
+    DWORD n = GetTempPathA(MAX_PATH, folder);
+    return n > 0 && n < MAX_PATH ? std::string(folder) : std::string();
+}
+
+bool WriteWholeFile(HANDLE file, const std::string& bytes)
+{
+    DWORD written = 0;
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+bool SetFileLength(HANDLE file, DWORD length)
+{
+    return SetFilePointer(file, static_cast<LONG>(length), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           SetEndOfFile(file);
+}
+} // namespace
+
+std::string WinInitRenameLine(const char* newName, const std::string& file)
+{
+    return std::string(newName ? newName : "NUL") + "=" + file + "\r\n";
+}
+
+std::string InsertWinInitRename(const std::string& text, const std::string& line)
+{
+    size_t header = text.find(kRenameHeader);
+    if (header == std::string::npos)
+        return text + kRenameHeader + line;
+    std::string updated = text;
+    updated.insert(header + std::strlen(kRenameHeader), line);
+    return updated;
+}
+
+bool AddWinInitRename(const std::string& iniPath, const std::string& line)
+{
+    UniqueFile file(CreateFileA(iniPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD size = GetFileSize(file.get(), nullptr);
+    if (size == INVALID_FILE_SIZE)
+        return false;
+    DWORD room = size + static_cast<DWORD>(line.size() + std::strlen(kRenameHeader));
+    std::string updated;
+    {
+        // Mapping with room grows the file; it is cut back to the text's length below.
+        UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READWRITE, 0, room, nullptr));
+        UniqueView view(mapping ? MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0) : nullptr);
+        if (!view) {
+            view.reset();
+            mapping.reset();
+            SetFileLength(file.get(), size);
+            return false;
+        }
+        char* bytes = static_cast<char*>(view.get());
+        updated = InsertWinInitRename(std::string(bytes, size), line);
+        std::memcpy(bytes, updated.data(), updated.size());
+    }
+    return SetFileLength(file.get(), static_cast<DWORD>(updated.size()));
+}
+
+std::string ShortPathOf(const std::string& path)
+{
+    char shortPath[MAX_PATH] = "";
+    DWORD n = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(shortPath) : path;
+}
+
+bool ScheduleWinInitRename(const std::string& iniPath, const std::string& file, const char* newName)
+{
+    return AddWinInitRename(iniPath, WinInitRenameLine(newName, ShortPathOf(file)));
+}
+
+bool ScheduleRename(const std::string& file, const char* newName)
+{
+    if (MoveFileExA(file.c_str(), newName, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))
+        return true;
+    // Windows 9x has no delayed move: WinInit.Ini does it at the next start.
+    std::string windows = WindowsFolder();
+    return !windows.empty() && ScheduleWinInitRename(windows + "\\WinInit.Ini", file, newName);
+}
+
+std::string UnsetupBatchText(const std::string& program, const std::string& folder, const std::string& parent)
+{
+    std::string p = BatchLiteral(program);
+    return ":Repeat\r\n"
+           "del \"" + p + "\"\r\n"
+           "if exist \"" + p + "\" goto Repeat\r\n"
+           "rmdir \"" + BatchLiteral(folder) + "\"\r\n"
+           "rmdir \"" + BatchLiteral(parent) + "\"\r\n"
+           "del \"" + kBatchName + "\"\r\n";
+}
+
+namespace {
+// Depth first: a removed child's own removed children go before its folder.
+void RemoveFoldersOfRemovedChildren(Installer& installer, const Component& component)
+{
+    for (Component* child : component.Children()) {
+        if (!child->IsToRemove())
+            continue;
+        RemoveFoldersOfRemovedChildren(installer, *child);
+        std::string folder = installer.ComponentFolderPath(*child);
+        // Only an empty folder goes: the ordinary removal refuses any other.
+        bool removed = RemoveDirectoryA(folder.c_str()) != FALSE;
+        installer.m_log.Printf("Removing directory \"%s\" return \"%s\"\n", folder.c_str(), removed ? "TRUE" : "FALSE");
+    }
+}
+} // namespace
+
+void Installer::RemoveComponentFolders() { RemoveFoldersOfRemovedChildren(*this, *this); }
+
+bool Installer::DeleteSetupProgram(bool restartPending)
+{
+    char path[MAX_PATH] = "";
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        m_log.Printf("Can't get the setup program's path, error %lu\n", GetLastError());
+        return false;
+    }
+    std::string program = path;
+    std::string folder = FolderOfPath(program);
+    std::string parent = FolderOfPath(folder);
+
+    if (restartPending) {
+        ScheduleRename(program, nullptr);
+        ScheduleRename(folder, nullptr);
+        ScheduleRename(parent, nullptr);
+        return true;
+    }
+
+    std::string temp = TempFolderPath();
+    std::string batch = temp + kBatchName;
+    std::string text = UnsetupBatchText(ShortPathOf(program), ShortPathOf(folder), ShortPathOf(parent));
+    {
+        UniqueFile file(CreateFileA(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+        if (!file || !WriteWholeFile(file.get(), text)) {
+            m_log.Printf("Can't create %s, error %lu\n", batch.c_str(), GetLastError());
+            return false;
+        }
+    }
+
+    // The setup program's own folder must not stay current, or it could not be removed.
+    SetCurrentDirectoryA(temp.c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION info = {};
+    std::string command = "\"" + batch + "\"";
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS,
+                        nullptr, temp.c_str(), &startup, &info)) {
+        m_log.Printf("Can't start %s, error %lu\n", batch.c_str(), GetLastError());
+        return true;
+    }
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    // The batch file spins until this program has ended: let this one finish first.
+    SetThreadPriority(thread.get(), THREAD_PRIORITY_IDLE);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+    ResumeThread(thread.get());
+    return true;
+}

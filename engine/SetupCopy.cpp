@@ -1,5 +1,58 @@
-#include "engine/Installer.h"
+#include "app/Messages.h"
 #include "engine/InstallError.h"
+#include "engine/Installer.h"
+#include "resources/resource.h"
 
-// Not written yet.
-void Installer::CopySetupFiles() { throw InstallAborted(); }
+namespace {
+const char kProgramCopyName[] = "Setup.exe";
+// What a script copy is left with before it is overwritten: normal and archive.
+const DWORD kScriptCopyAttributes = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE;
+
+std::string RunningProgramPath()
+{
+    char path[MAX_PATH] = "";
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(path) : std::string();
+}
+
+// Saves a script copy before it is overwritten, as every replaced file of the run is saved.
+void BackUpScriptCopy(const std::string& target, SetupLog& log, std::vector<BackupEntry>& backups)
+{
+    std::string backup = target + ".backup";
+    if (!CopyFileA(target.c_str(), backup.c_str(), FALSE)) {
+        log.Printf("Can't backup from %s to %s\n", target.c_str(), backup.c_str());
+        return;
+    }
+    log.Printf("\tBackup %s -> %s\n", target.c_str(), backup.c_str());
+    backups.push_back(BackupEntry{target, backup});
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+} // namespace
+
+void Installer::CopySetupFiles()
+{
+    m_log.Write("CopySetupFiles()::Maintenance = ").WriteInt(m_bMaintenance ? 1 : 0).EndLine();
+    if (m_bMaintenance && m_nSetupType != kSetupReinstall)
+        return;
+
+    std::string program = RunningProgramPath();
+    std::string target = m_strDestinationPath + "\\" + kProgramCopyName;
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    m_log.Write("Copying ").Write(program).Write(" -> ").Write(target).EndLine();
+    // A reinstallation started from the product folder is already there.
+    if (lstrcmpiA(program.c_str(), target.c_str()) != 0) {
+        while (!CopyFileA(program.c_str(), target.c_str(), FALSE)) {
+            std::string question = FormatResourceString(IDS_CANNOT_COPY_FILE, program.c_str());
+            if (SetupMessageBox(m_hWnd, question, MB_ICONWARNING | MB_RETRYCANCEL) != IDRETRY)
+                throw InstallAborted();
+        }
+    }
+
+    for (Component* component : m_components) {
+        std::string script = m_strDestinationPath + "\\" + component->FileName();
+        BackUpScriptCopy(script, m_log, m_backups);
+        SetFileAttributesA(script.c_str(), kScriptCopyAttributes);
+        std::string source = m_strSourcePath + "\\" + component->FileName();
+        CopyFileA(source.c_str(), script.c_str(), FALSE);
+    }
+}

@@ -1,5 +1,8 @@
 #include "engine/Installer.h"
 
+#include <cstdio>
+#include <vector>
+
 void Installer::DetectInstalledProduct()
 {
     UniqueRegKey key;
@@ -40,4 +43,107 @@ void Installer::DetectInstalledProduct()
     std::string components;
     if (ReadRegistryStringWhole(key.get(), "InstalledComponents", components))
         m_strInstalledComponents = components;
+}
+
+namespace {
+// "%d.%d.%d (%d)" from the product version of the running program; empty without one.
+std::string ProgramProductVersion()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    if (size == 0)
+        return std::string();
+    std::vector<char> data(size);
+    if (!GetFileVersionInfoA(path, 0, size, data.data()))
+        return std::string();
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info ||
+        length < sizeof(VS_FIXEDFILEINFO))
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d (%d)", HIWORD(info->dwProductVersionMS),
+                  LOWORD(info->dwProductVersionMS), HIWORD(info->dwProductVersionLS), LOWORD(info->dwProductVersionLS));
+    return text;
+}
+
+void SetStringValue(HKEY key, const char* name, const std::string& value)
+{
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+}
+
+// Deletes every subkey of `key` depth-first; false when one of them cannot be deleted.
+bool DeleteSubkeys(HKEY key)
+{
+    char name[256];
+    for (;;) {
+        DWORD length = sizeof name;
+        LONG rc = RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            return true;
+        if (rc != ERROR_SUCCESS)
+            return false;
+        UniqueRegKey child;
+        if (RegOpenKeyExA(key, name, 0, KEY_ALL_ACCESS, child.put()) != ERROR_SUCCESS)
+            return false;
+        if (!DeleteSubkeys(child.get()))
+            return false;
+        child.reset();
+        if (RegDeleteKeyA(key, name) != ERROR_SUCCESS)
+            return false;
+    }
+}
+
+void StampInstallVersion(Component& component, const std::string& version)
+{
+    if (!component.FindLine("Settings", "InstallVersion"))
+        return;
+    char rootName[260], keyName[260], valueName[260];
+    if (!component.GetStringInto(rootName, sizeof rootName, 1) || !component.GetStringInto(keyName, sizeof keyName, 2) ||
+        !component.GetStringInto(valueName, sizeof valueName, 3))
+        return;
+    HKEY root = RegistryRootFromName(rootName);
+    UniqueRegKey key;
+    if (!root || RegOpenKeyExA(root, keyName, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
+        return;
+    std::string value;
+    if (!ReadRegistryString(key.get(), valueName, 260, value))
+        return;
+    SetStringValue(key.get(), valueName, value + " " + version);
+}
+} // namespace
+
+void Installer::InstallFinish()
+{
+    if (m_nSetupType == kSetupRemoveAll) {
+        UniqueRegKey machine;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_ALL_ACCESS, machine.put()) == ERROR_SUCCESS) {
+            UniqueRegKey product;
+            if (RegOpenKeyExA(machine.get(), m_strProductKey.c_str(), 0,
+                              KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE | DELETE, product.put()) == ERROR_SUCCESS) {
+                bool cleared = DeleteSubkeys(product.get());
+                product.reset();
+                if (cleared)
+                    RegDeleteKeyA(machine.get(), m_strProductKey.c_str());
+            }
+        }
+        RemoveDirectoryA(m_strDestinationPath.c_str()); // only when empty
+        return;
+    }
+    UniqueRegKey key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_strProductKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+        return;
+    SetStringValue(key.get(), "InstalledComponents", m_strInstalledComponents);
+    SetStringValue(key.get(), "DestinationPath", m_strDestinationPath);
+    SetStringValue(key.get(), "SourcePath", m_strSourcePath);
+    SetStringValue(key.get(), "ExtractorPath", m_strExtractorPath);
+    std::string version = ProgramProductVersion();
+    SetStringValue(key.get(), "ProductVersion", version);
+    for (auto it = m_components.rbegin(); it != m_components.rend(); ++it)
+        if ((*it)->IsSelected())
+            StampInstallVersion(**it, version);
 }

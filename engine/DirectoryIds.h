@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+// Custom directory ids the component scripts name their folders by.
+enum DirectoryId : unsigned {
+    kDirIdComponent = 65600,    // the component's own folder
+    kDirIdDestination = 65601,  // the product's destination folder
+    kDirIdDistribution = 65602, // placeholder only: the distribution's folder
+};
+
+// A child's folder: the parent's, one backslash unless it already ends in one (or "/"), and the
+// name without one leading backslash; the parent alone when the name is empty.
+std::string JoinComponentFolder(const std::string& parent, const std::string& name);
+
+// "%<id>%".
+std::string PlaceholderOf(unsigned id);
+
+// Every occurrence of `from` replaced, left to right, without rescanning what was put in.
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);

@@ -1,0 +1,67 @@
+#!/bin/bash
+# The main job: builds setup.exe, makes the sample product's distribution, and in a fresh Wine
+# prefix installs it silently, changes it and removes it again, showing after each run what
+# setup.exe showed (the test driver's transcript), its exit code, the files, the product record
+# and the setup log.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/bootstrap.sh" || exit 1
+build="$root/build/i686"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake" >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target setup testdriver >/dev/null || exit 1
+"$root/tests/wine/make-template.sh" "$root/build/wine-template" || exit 1
+
+work="$root/build/demo"
+rm -rf "$work"; mkdir -p "$work"
+prefix="$work/prefix"
+cp -a "$root/build/wine-template" "$prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
+dist="$prefix/drive_c/Distribution"
+"$root/tools/make-distribution.sh" "$root/sample" "$dist" "$build/bin/setup.exe"
+driver="$build/tools/testdriver/testdriver.exe"
+product_key='HKLM\Software\Morvalen\Setup\Products\Morvalen-Gate'
+programs="$prefix/drive_c/Program Files (x86)"
+[ -d "$programs" ] || programs="$prefix/drive_c/Program Files"
+product="$programs/Morvalen/Gate"
+printf 'default press OK\n' > "$work/answers.txt"
+
+run() { # title, program (Windows path), arguments...
+  local title="$1"; shift
+  echo; echo "=============== $title ==============="
+  echo "\$ $*"
+  wine "$driver" --script "$(winepath -w "$work/answers.txt")" --transcript "$(winepath -w "$work/transcript.txt")" \
+    --timeout 300 -- "$@"
+  local rc=$?
+  echo "--- what setup.exe showed:"
+  cat "$work/transcript.txt"
+  echo "--- exit code: $rc (low byte of the process exit code; the transcript's 'exit:' line has it whole)"
+}
+
+show_product() {
+  echo "--- installed files:"
+  if [ -d "$product" ]; then (cd "$product" && find . -type f | sort | sed 's/^\.\//  /'); else echo "  (no product folder)"; fi
+  echo "--- product record:"
+  wine reg query "$product_key" /reg:32 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8 | sed '/^$/d' || echo "  (none)"
+}
+
+show_log() { # file, lines
+  echo "--- end of $(basename "$1"):"
+  if [ -f "$1" ]; then tail -n "$2" "$1" | tr -d '\r' | iconv -f cp1251 -t utf-8; else echo "  (none)"; fi
+}
+
+run "First installation (silent, typical)" 'C:\Distribution\setup.exe' -a silent.ini
+show_product
+show_log "$product/Setup.log" 25
+
+run "Maintenance: add/remove from the product folder (drops the manual)" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a addremove.ini
+show_product
+show_log "$product/Setup.log" 20
+
+run "Maintenance: remove everything from the product folder" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a remove.ini
+# The setup copy deletes itself through unsetup.bat once setup.exe has ended.
+for _ in $(seq 1 30); do [ -e "$product/Setup.exe" ] || break; sleep 1; done
+show_product
+failed="$prefix/drive_c/windows/MorvalenSetup.log"
+[ -f "$failed" ] && show_log "$failed" 40
+wineserver -k 2>/dev/null
+exit 0
