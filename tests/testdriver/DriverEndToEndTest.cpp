@@ -117,6 +117,24 @@ TEST_F(DriverEndToEnd, AnswersBoxesAsTheScriptSays)
          {"Cancel"},
          {0},
          2},
+        {"each wizard page is a box of its own",
+         "match \"Страница 3\" press text:\"Готово\"\nmatch \"Страница\" press text:\"Далее >\"",
+         {"pages:3"},
+         {"103", "103", "103"},
+         {2, 2, 1},
+         3},
+        {"cancel on the second page",
+         "box 2 press Cancel\ndefault press text:\"Далее >\"",
+         {"pages:3"},
+         {"103", "Cancel"},
+         {2, 1},
+         0},
+        {"boxes of a process the program started",
+         "text \"inner\" press Cancel\ndefault press OK",
+         {Box(MB_OK, "outer"), "child:" + Percent(Box(MB_OKCANCEL, "inner"))},
+         {"OK", "Cancel"},
+         {2, 1},
+         12},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
@@ -157,6 +175,39 @@ TEST_F(DriverEndToEnd, RecordsWhatTheBoxShows)
     EXPECT_TRUE(result.transcript.boxes[2].unanswered);
     // The file itself is UTF-8 and escapes line breaks.
     EXPECT_NE(result.transcriptText.find("text: Строка 1\\nСтрока 2\n"), std::string::npos);
+}
+
+TEST_F(DriverEndToEnd, RecordsWizardPagesWithTheirButtonStates)
+{
+    DriverResult result = Run("default press 103", {"pages:2"});
+    SCOPED_TRACE(result.transcriptText);
+    ASSERT_EQ(result.transcript.boxes.size(), 2u);
+    const TranscriptBox& first = result.transcript.boxes[0];
+    EXPECT_EQ(first.caption, "Мастер");
+    EXPECT_EQ(first.text, "Страница 1 из 2");
+    EXPECT_EQ(DescribeButtons(first), "102:< Назад|103:Далее >|2:Отмена");
+    ASSERT_EQ(first.buttons.size(), 3u);
+    EXPECT_FALSE(first.buttons[0].enabled);
+    EXPECT_TRUE(first.buttons[1].enabled);
+    const TranscriptBox& second = result.transcript.boxes[1];
+    EXPECT_EQ(second.text, "Страница 2 из 2");
+    EXPECT_EQ(DescribeButtons(second), "102:< Назад|103:Готово|2:Отмена");
+    EXPECT_TRUE(second.buttons[0].enabled);
+    EXPECT_EQ(result.exitCode, 2);
+}
+
+TEST_F(DriverEndToEnd, NeverPressesADisabledButton)
+{
+    // Back is disabled on the first page: the rule cannot apply, so the box goes unanswered
+    // and gets Cancel, as Escape would.
+    DriverResult result = Run("first press 102\ndefault press 103", {"pages:2"});
+    SCOPED_TRACE(result.transcriptText);
+    ASSERT_EQ(result.transcript.boxes.size(), 1u);
+    EXPECT_TRUE(result.transcript.boxes[0].unanswered);
+    EXPECT_EQ(result.transcript.boxes[0].answer, "Cancel");
+    ASSERT_EQ(result.transcript.notes.size(), 1u);
+    EXPECT_NE(result.transcript.notes[0].find("line 1"), std::string::npos);
+    EXPECT_EQ(result.exitCode, 0);
 }
 
 TEST_F(DriverEndToEnd, NamesTheStandardIcon)
@@ -219,6 +270,7 @@ TEST_F(DriverEndToEnd, EndsAHangingProgramAtTheTimeout)
     } const cases[] = {
         {"busy program", "", {"sleep:60000"}, 0},
         {"box left open", "default leave", {Box(MB_OK, "stays")}, 1},
+        {"busy grandchild", "", {"child:" + Percent("sleep:60000")}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -62,8 +62,11 @@ bool ParseBoxStep(const std::string& argument, BoxStep& step, std::string& error
     } else if (kind == "window") {
         step.kind = BoxStep::Kind::Window;
         step.text = PercentDecode(rest);
-    } else if (kind == "sleep" || kind == "exit") {
-        step.kind = kind == "sleep" ? BoxStep::Kind::Sleep : BoxStep::Kind::Exit;
+    } else if (kind == "child") {
+        step.kind = BoxStep::Kind::Child;
+        step.text = PercentDecode(rest);
+    } else if (kind == "sleep" || kind == "exit" || kind == "pages") {
+        step.kind = kind == "sleep" ? BoxStep::Kind::Sleep : kind == "exit" ? BoxStep::Kind::Exit : BoxStep::Kind::Pages;
         if (!ParseLong(rest, step.number)) {
             error = kind + " needs a number";
             return false;

@@ -6,12 +6,16 @@
 //   caption:T       caption of the boxes that follow
 //   box:FLAGS:T     MessageBoxA with MB_ flags (decimal or 0x hex) and text T
 //   window:T        a plain top-level window with caption T, shown for half a second
+//   pages:N         a wizard-like dialog of N pages ("Страница i из N", Back, Next, Cancel);
+//                   its answer is N after Finish, 0 after Cancel
+//   child:ARGS      runs boxes.exe again with ARGS (decoded once) and waits; its answer is
+//                   the child's exit code
 //   sleep:MS        waits
 //   exit:N          exit code N (signed decimal) instead of the answers
 // T is cp1251 text with %XX escapes for any byte (spaces, line breaks, Cyrillic).
 // Without exit:N the exit code is the answers' ids as decimal digits: Retry then Cancel gives 42.
 struct BoxStep {
-    enum class Kind { Caption, Box, Window, Sleep, Exit };
+    enum class Kind { Caption, Box, Window, Pages, Child, Sleep, Exit };
     Kind kind = Kind::Box;
     std::string text;
     unsigned flags = 0;

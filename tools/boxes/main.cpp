@@ -1,4 +1,6 @@
 #include "BoxSequence.h"
+#include "resource.h"
+#include "testdriver/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -28,6 +30,71 @@ void ShowPlainWindow(const std::string& caption)
     DestroyWindow(window);
 }
 
+struct Pages {
+    int count;
+    int current;
+};
+
+void ShowPage(HWND dialog, const Pages& pages)
+{
+    const std::string text = "\xD1\xF2\xF0\xE0\xED\xE8\xF6\xE0 " + std::to_string(pages.current) + " \xE8\xE7 " +
+                             std::to_string(pages.count);  // "Страница i из N" in cp1251
+    SetDlgItemTextA(dialog, IDC_PAGE_TEXT, text.c_str());
+    EnableWindow(GetDlgItem(dialog, IDC_BACK), pages.current > 1);
+    SetDlgItemTextA(dialog, IDC_NEXT, pages.current == pages.count ? "\xC3\xEE\xF2\xEE\xE2\xEE" : "&\xC4\xE0\xEB\xE5\xE5 >");
+}
+
+INT_PTR CALLBACK PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Pages* pages = reinterpret_cast<Pages*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        ShowPage(dialog, *reinterpret_cast<Pages*>(lParam));
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_NEXT:
+            if (pages->current == pages->count) {
+                EndDialog(dialog, pages->count);
+            } else {
+                ++pages->current;
+                ShowPage(dialog, *pages);
+            }
+            return TRUE;
+        case IDC_BACK:
+            if (pages->current > 1) {
+                --pages->current;
+                ShowPage(dialog, *pages);
+            }
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+int RunChild(const std::string& arguments)
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string commandLine = "\"" + std::string(self) + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return 99;
+    testdriver::UniqueKernelObject process(info.hProcess);
+    testdriver::UniqueKernelObject thread(info.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -52,6 +119,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             break;
         case BoxStep::Kind::Window:
             ShowPlainWindow(step.text);
+            break;
+        case BoxStep::Kind::Pages: {
+            Pages pages{static_cast<int>(step.number), 1};
+            answers += std::to_string(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PAGES), nullptr,
+                                                      PagesProc, reinterpret_cast<LPARAM>(&pages)));
+            break;
+        }
+        case BoxStep::Kind::Child:
+            answers += std::to_string(RunChild(step.text));
             break;
         case BoxStep::Kind::Sleep:
             Sleep(static_cast<DWORD>(step.number));
