@@ -15,6 +15,15 @@ struct StoreIdentity {
 
 // The key distribution file "base.dst": checks a user's identifier and password and writes the
 // user's key file. The compound file is opened anew, exclusively, for each operation.
+//
+// How the installer uses it:
+//   KeyStore store(KeyStore::StoreFilePath(m_nSourceKind, m_strExtractorPath, m_strSourcePath),
+//                  <[Settings] has a "StoreHouse" line>, <its field 1, "" when absent>, &m_log);
+//   wizard:   RegistrationPage only when store.IsStorePresent();
+//   page OK:  StoreIdentity id; if (!store.CheckIdentity(typedId, typedPassword, id)) message 169,
+//             stay; else m_strUserId = id.strUserId, m_strKeyFile = id.strKeyFile;
+//   sequence: after the queue is committed, before the services:
+//             if (DWORD e = store.ExtractUserKey({m_strUserId, m_strKeyFile}, m_strDestinationPath)) throw e;
 class KeyStore {
 public:
     // strStoreFile: path of "base.dst" (StoreFilePath), empty when there is no store folder.
