@@ -144,9 +144,8 @@ void DriverSession::Step(HWND window, Tracked& tracked, DWORD now)
     }
 }
 
-void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now)
+void DriverSession::Describe(TranscriptBox& box, const WindowSnapshot& snapshot)
 {
-    TranscriptBox& box = tracked.box;
     box.number = ++m_boxCount;
     box.caption = snapshot.caption;
     box.text = snapshot.text;
@@ -156,6 +155,12 @@ void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWO
     box.buttons.clear();
     for (const DialogButton& b : snapshot.buttons)
         box.buttons.push_back({b.id, b.text, b.enabled});
+}
+
+void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now)
+{
+    TranscriptBox& box = tracked.box;
+    Describe(box, snapshot);
 
     const AnswerRule* rule = m_picker.Pick(box.number, box.caption, box.text);
     if (rule && rule->action == AnswerRule::Action::Leave) {
@@ -198,6 +203,15 @@ void DriverSession::Finish(Tracked& tracked, const std::string& answer)
 void DriverSession::FinishPending()
 {
     for (auto& entry : m_windows) {
+        // A box that came up just before the end is what a hung run was waiting for: keep it.
+        if (entry.second.state == State::Settling && IsWindow(entry.first)) {
+            const WindowSnapshot snapshot = ReadWindowSnapshot(entry.first);
+            if (snapshot.isDialog) {
+                Describe(entry.second.box, snapshot);
+                Finish(entry.second, "none");
+                entry.second.state = State::Left;
+            }
+        }
         if (entry.second.state == State::Waiting) {
             Finish(entry.second, "none");
             entry.second.state = State::Left;

@@ -37,6 +37,7 @@ private:
 
     void Poll(DWORD now);
     void Step(HWND window, Tracked& tracked, DWORD now);
+    void Describe(TranscriptBox& box, const WindowSnapshot& snapshot);
     void Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now);
     void Press(HWND dialog, int id);
     void Finish(Tracked& tracked, const std::string& answer);
