@@ -25,3 +25,11 @@ std::string NarrowPathText(const void* text)
     narrow.resize(static_cast<size_t>(n - 1));
     return narrow;
 }
+
+std::string LowerCasePath(const std::string& path)
+{
+    std::string key = path;
+    if (!key.empty())
+        CharLowerBuffA(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}

@@ -1,6 +1,48 @@
-#include "engine/Installer.h"
 #include "engine/InstallError.h"
+#include "engine/Installer.h"
 
-// Not written yet.
-void Installer::PrepareInstallation() { RaiseError(ERROR_CALL_NOT_IMPLEMENTED); }
-void Installer::CloseQueue() { m_pQueue.reset(); }
+namespace {
+const UINT kProgressMessage = WM_USER; // the default callback's own progress message (0x400)
+}
+
+void Installer::PrepareInstallation()
+{
+    FreeDiskSpaceList();
+    if (m_pQueue)
+        CloseQueue();
+    m_pQueue.reset(new FileQueueRecord());
+
+    m_pQueue->hQueue = SetupOpenFileQueue();
+    if (m_pQueue->hQueue == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        m_log.Printf("Can't open the file queue, error %lu\n", static_cast<unsigned long>(error));
+        RaiseError(error);
+    }
+
+    if (m_bSilent && !m_bShowProgress) {
+        // -1 as the alternate progress window: no progress dialog at all.
+        m_pQueue->pDefaultContext = SetupInitDefaultQueueCallbackEx(
+            m_hWnd, reinterpret_cast<HWND>(INVALID_HANDLE_VALUE), kProgressMessage, 0, nullptr);
+    } else {
+        m_pQueue->pDefaultContext = SetupInitDefaultQueueCallback(m_hWnd);
+    }
+    if (!m_pQueue->pDefaultContext) {
+        DWORD error = GetLastError();
+        m_log.Printf("Can't initialise the default queue callback, error %lu\n", static_cast<unsigned long>(error));
+        RaiseError(error);
+    }
+
+    // Read once here, so that no copy has to walk the section.
+    m_pQueue->systemFiles.Load(Handle(), "Copy.files.System");
+}
+
+void Installer::CloseQueue()
+{
+    if (!m_pQueue)
+        return;
+    if (m_pQueue->pDefaultContext)
+        SetupTermDefaultQueueCallback(m_pQueue->pDefaultContext);
+    if (m_pQueue->hQueue != INVALID_HANDLE_VALUE)
+        SetupCloseFileQueue(m_pQueue->hQueue);
+    m_pQueue.reset();
+}

@@ -6,13 +6,15 @@
 // same source is asked for after its copy has started, the request is a missing source.
 class MediaLoopGuard {
 public:
-    // True when this request repeats the one whose copy already started.
-    bool OnNeedMedia(const std::string& source);
-    void OnStartCopy();
+    // True when this request repeats the one whose copy already started; `startedTarget` then
+    // receives that copy's target.
+    bool OnNeedMedia(const std::string& source, std::string* startedTarget);
+    void OnStartCopy(const std::string& target);
     // The copy ended, failed or was given up.
     void OnCopyEnded();
 
 private:
     std::string m_strSource;
+    std::string m_strTarget;
     bool m_bStarted = false;
 };

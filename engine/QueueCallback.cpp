@@ -1,8 +1,211 @@
+#include "app/SystemLibrary.h"
+#include "engine/FilePathsText.h"
 #include "engine/Installer.h"
 
-// Not written yet.
+#include <string>
+
+namespace {
+const UINT kProgressMessage = WM_USER + 5; // 1029
+const WPARAM kProgressQueue = 2;
+
+std::string Text(const char* text) { return text ? text : ""; }
+
+void SendProgress(const Installer& installer, UINT notification)
+{
+    if (installer.m_hWnd)
+        SendMessageA(installer.m_hWnd, kProgressMessage, kProgressQueue, static_cast<LPARAM>(notification));
+}
+
+
+// Windows File Protection; a missing library or export counts as not protected.
+bool IsProtectedBySystem(const std::string& path)
+{
+    UniqueLibrary sfc = LoadSystemLibrary("sfc.dll");
+    using SfcIsFileProtectedFn = BOOL(WINAPI*)(HANDLE, LPCWSTR);
+    auto isProtected = GetProcAddressAs<SfcIsFileProtectedFn>(sfc.get(), "SfcIsFileProtected");
+    if (!isProtected)
+        return false;
+    WCHAR wide[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH))
+        return false;
+    return isProtected(nullptr, wide) != FALSE;
+}
+
+// The error a failed copy ends the commit with; never success.
+DWORD CopyFailureCode(UINT win32Error) { return win32Error ? win32Error : ERROR_GEN_FAILURE; }
+
+// A silent run cannot ask, and skipping would leave the product without the file while the run
+// reports success: the commit ends with the copy's error and the run is rolled back.
+UINT AnswerCopyError(Installer& installer, const FILEPATHS_A& paths, UINT_PTR param2)
+{
+    FileQueueRecord& queue = *installer.m_pQueue;
+    installer.m_log.Write("ERROR: Encountered an error while copying a file.").EndLine();
+    queue.mediaGuard.OnCopyEnded();
+    if (installer.m_bSilent) {
+        queue.dwAbortError = CopyFailureCode(paths.Win32Error);
+        SetLastError(queue.dwAbortError);
+        return FILEOP_ABORT;
+    }
+    return SetupDefaultQueueCallbackA(queue.pDefaultContext, SPFILENOTIFY_COPYERROR,
+                                      reinterpret_cast<UINT_PTR>(&paths), param2);
+}
+} // namespace
+
 UINT CALLBACK Installer::QueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2)
 {
     return static_cast<Installer*>(context)->OnQueueNotification(notification, param1, param2);
 }
-UINT Installer::OnQueueNotification(UINT, UINT_PTR, UINT_PTR) { return FILEOP_ABORT; }
+
+UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR param2)
+{
+    if (!m_pQueue) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILEOP_ABORT;
+    }
+    FileQueueRecord& queue = *m_pQueue;
+
+    // Windows 9x leaves a cancel in its own dialogs as the last error. An exception cannot cross
+    // SetupAPI's frames, so the commit is ended with the error instead and the sequence raises it.
+    if (!m_bNT && (queue.dwAbortError == ERROR_CANCELLED || GetLastError() == ERROR_CANCELLED)) {
+        queue.dwAbortError = ERROR_CANCELLED;
+        SetLastError(ERROR_CANCELLED);
+        return FILEOP_ABORT;
+    }
+
+    auto defaultAnswer = [&]() {
+        return SetupDefaultQueueCallbackA(queue.pDefaultContext, notification, param1, param2);
+    };
+    const FILEPATHS_A* paths = reinterpret_cast<const FILEPATHS_A*>(param1);
+    UINT result;
+
+    switch (notification) {
+    case SPFILENOTIFY_STARTQUEUE:
+        m_log.Write("Started enqueued file operations.").EndLine();
+        SendProgress(*this, notification);
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_ENDQUEUE:
+        m_log.Write("Finished enqueued file operations.").EndLine();
+        SendProgress(*this, notification);
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_STARTSUBQUEUE:
+        m_log.Write("Started a copy, rename, or delete subqueue.").EndLine();
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_ENDSUBQUEUE:
+        m_log.Write("Finished a copy, rename, or delete subqueue.").EndLine();
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_STARTDELETE: {
+        m_log.Write("Started a delete operation.").EndLine();
+        std::string target = Text(paths->Target);
+        BackupFile(target);
+        m_log.Write(">> delete \"" + target + "\"\n");
+        result = defaultAnswer();
+        break;
+    }
+    case SPFILENOTIFY_DELETEERROR:
+        m_log.Write("ERROR: Encountered an error while deleting a file.").EndLine();
+        result = FILEOP_SKIP;
+        break;
+    case SPFILENOTIFY_STARTRENAME:
+        m_log.Write("Started a rename operation.").EndLine();
+        m_log.Write(">> rename \"" + Text(paths->Source) + "\"  ->  \"" + Text(paths->Target) + "\"\n");
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_RENAMEERROR:
+        m_log.Write("ERROR: Encountered an error while renaming a file.").EndLine();
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_STARTCOPY: {
+        std::string target = Text(paths->Target);
+        if (m_bNT && m_nOsMajor > 4 && queue.systemFiles.Contains(target) && IsProtectedBySystem(target)) {
+            m_log.Write("SKIP (WFP): " + target).EndLine();
+            result = FILEOP_SKIP;
+            break;
+        }
+        m_log.Write("Started a copy operation.").EndLine();
+        m_log.Write(">> copy");
+        if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            m_log.Write(" (overwrite)");
+            BackupFile(target);
+        } else if (queue.touchedFiles.insert(LowerCasePath(target)).second) {
+            // Recorded once, even when the platform starts the same copy again.
+            queue.createdFiles.push_back(target);
+        }
+        m_log.Write(" \"" + Text(paths->Source) + "\"  ->  \"" + target + "\"\n");
+        queue.mediaGuard.OnStartCopy(target);
+        SendProgress(*this, notification);
+        result = defaultAnswer();
+        break;
+    }
+    case SPFILENOTIFY_ENDCOPY:
+        queue.mediaGuard.OnCopyEnded();
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_COPYERROR:
+        result = AnswerCopyError(*this, *paths, param2);
+        break;
+    case SPFILENOTIFY_NEEDMEDIA: {
+        const SOURCE_MEDIA_A* media = reinterpret_cast<const SOURCE_MEDIA_A*>(param1);
+        std::string sourcePath = Text(media->SourcePath);
+        std::string sourceFile = Text(media->SourceFile);
+        std::string line = "New media is required. SourcePath (" + sourcePath + "), SourceFile (" + sourceFile + ")\n";
+        m_log.Write(line);
+        std::string source = sourcePath + "\\" + sourceFile;
+        std::string startedTarget;
+        if (queue.mediaGuard.OnNeedMedia(source, &startedTarget)) {
+            // The source is missing: a copy error, answered as one.
+            FILEPATHS_A missing = {};
+            missing.Source = source.c_str();
+            missing.Target = startedTarget.c_str();
+            missing.Win32Error = ERROR_FILE_NOT_FOUND;
+            result = AnswerCopyError(*this, missing, param2);
+            break;
+        }
+        if (m_bSkipSystemFiles && media->Description && lstrcmpiA(media->Description, "System files") == 0) {
+            m_log.Write("Skipping system file\n");
+            result = FILEOP_SKIP;
+            break;
+        }
+        if (lstrcmpiA(sourceFile.c_str(), "atla.dll") == 0)
+            m_bAtlUpdate = true;
+        m_log.Write(line);
+        result = defaultAnswer();
+        break;
+    }
+    case SPFILENOTIFY_FILEOPDELAYED:
+        m_log.Write("WARNING: Existing file in use. Operation delayed.").EndLine();
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_LANGMISMATCH:
+        m_log.Write("Existing target file is in a different language than the source.").EndLine();
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_TARGETEXISTS:
+        m_log.Write("Target file exists.").EndLine();
+        result = defaultAnswer();
+        break;
+    case SPFILENOTIFY_TARGETNEWER: {
+        m_log.Write("===== SPFILENOTIFY_TARGETNEWER ======").EndLine();
+        std::string target = NarrowPathText(paths->Target);
+        if (queue.systemFiles.Contains(target)) {
+            m_log.Write("SKIP: " + target).EndLine();
+            result = FALSE;
+        } else {
+            m_log.Write("OVERWRITE: " + target).EndLine();
+            result = TRUE;
+        }
+        break;
+    }
+    default:
+        result = defaultAnswer();
+        break;
+    }
+
+    // Logging and the default callback must not lose the error the commit is to fail with.
+    if (queue.dwAbortError)
+        SetLastError(queue.dwAbortError);
+    return result;
+}

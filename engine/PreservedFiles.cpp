@@ -1,0 +1,80 @@
+#include "engine/PreservedFiles.h"
+
+#include "engine/Installer.h"
+
+const char* const PreservedFiles::kFileNames[] = {"trenza.ini"};
+const char PreservedFiles::kSuffix[] = ".bckp";
+
+namespace {
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+} // namespace
+
+PreservedFiles::PreservedFiles(Installer& installer) : m_installer(installer) {}
+
+PreservedFiles::~PreservedFiles()
+{
+    if (m_bPending)
+        Restore();
+}
+
+void PreservedFiles::Save(const std::string& destination, const std::vector<Component*>& components)
+{
+    SetupLog& log = m_installer.m_log;
+    log.Write("Begin backup files...\n");
+    SaveFolder(destination);
+    for (const Component* component : components) {
+        if (!component->Folder().empty())
+            SaveFolder(destination + "\\" + component->Folder());
+    }
+    log.Write("End backup files.\n");
+    m_bPending = true;
+}
+
+void PreservedFiles::SaveFolder(const std::string& folder)
+{
+    SetupLog& log = m_installer.m_log;
+    log.Printf("\tin folder %s\n", folder.c_str());
+    PreservedFolder saved{folder, {}};
+    for (const char* name : kFileNames) {
+        std::string file = folder + "\\" + name;
+        if (!Exists(file))
+            continue;
+        std::string copy = file + kSuffix;
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (CopyFileA(file.c_str(), copy.c_str(), FALSE)) {
+            log.Printf("\t[+] %s -> %s\n", file.c_str(), copy.c_str());
+            saved.files.push_back(BackupEntry{file, copy});
+        } else {
+            log.Printf("Can't backup from %s to %s\n", file.c_str(), copy.c_str());
+        }
+    }
+    if (!saved.files.empty())
+        m_folders.push_back(std::move(saved));
+}
+
+void PreservedFiles::Restore()
+{
+    SetupLog& log = m_installer.m_log;
+    log.Write("Begin restore files...\n");
+    for (const PreservedFolder& folder : m_folders) {
+        log.Printf("\tin folder %s\n", folder.strFolder.c_str());
+        for (const BackupEntry& entry : folder.files) {
+            const char* copy = entry.strBackup.c_str();
+            const char* file = entry.strFile.c_str();
+            if (!Exists(entry.strBackup))
+                continue;
+            SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL);
+            if (Exists(entry.strFile)) {
+                SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(file);
+            }
+            if (MoveFileA(copy, file))
+                log.Printf("\t[+] %s -> %s\n", copy, file);
+            else
+                log.Printf("Can't restore from %s to %s\n", copy, file);
+        }
+    }
+    m_folders.clear();
+    log.Write("End restore files.\n");
+    m_bPending = false;
+}
