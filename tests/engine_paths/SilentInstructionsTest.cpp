@@ -274,3 +274,22 @@ TEST(SilentInstructionsTest, AMissingOrBrokenFileChangesNothing)
         EXPECT_EQ(p.installer.DestinationPath(), "D:\\Given");
     }
 }
+
+TEST(SilentInstructionsTest, AScriptListedTwiceSelectsOnlyItsFirstComponent)
+{
+    Distribution dist;
+    dist.WriteScript("setup.inf", "[Components]\r\na.inf=A,0\r\nb.inf=B,0\r\n");
+    dist.WriteScript("a.inf", "[Components]\r\ntwice.inf=T1,0\r\n");
+    dist.WriteScript("b.inf", "[Components]\r\ntwice.inf=T2,0\r\n");
+    dist.WriteScript("twice.inf", "");
+    dist.Write("silent.ini", std::string(kHeader) + "[Components]\r\nTWICE.inf\r\n");
+    Installer installer;
+    ASSERT_TRUE(dist.Load(installer));
+    ASSERT_EQ(installer.Components().size(), 5u);
+    ASSERT_TRUE(installer.ReadInstructions("silent.ini"));
+    std::vector<std::string> folders;
+    for (Component* component : installer.Components())
+        if (component->IsSelected())
+            folders.push_back(component->Folder());
+    EXPECT_EQ(folders, std::vector<std::string>{"T1"});
+}
