@@ -14,11 +14,17 @@ namespace {
 #ifndef KEY_WOW64_32KEY
 #define KEY_WOW64_32KEY 0x0200
 #endif
+#ifndef KEY_WOW64_64KEY
+#define KEY_WOW64_64KEY 0x0100
+#endif
+
+// The tests are built with the programs they test, so the test's own bitness names the view.
+const REGSAM kProgramView = sizeof(void*) == 4 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 
 UniqueRegistryKey OpenKey(HKEY root, const std::string& subkey, REGSAM access)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, Utf8ToWide(subkey).c_str(), 0, access | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, Utf8ToWide(subkey).c_str(), 0, access | kProgramView, &key) != ERROR_SUCCESS)
         return UniqueRegistryKey();
     return UniqueRegistryKey(key);
 }
@@ -26,7 +32,7 @@ UniqueRegistryKey OpenKey(HKEY root, const std::string& subkey, REGSAM access)
 UniqueRegistryKey CreateKey(HKEY root, const std::string& subkey)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(root, Utf8ToWide(subkey).c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key,
+    if (RegCreateKeyExW(root, Utf8ToWide(subkey).c_str(), 0, nullptr, 0, KEY_WRITE | kProgramView, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         return UniqueRegistryKey();
     return UniqueRegistryKey(key);
@@ -38,7 +44,7 @@ LONG DeleteKey(HKEY parent, const std::wstring& name)
     using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
     static const DeleteKeyEx deleteKeyEx = reinterpret_cast<DeleteKeyEx>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExW")));
-    return deleteKeyEx ? deleteKeyEx(parent, name.c_str(), KEY_WOW64_32KEY, 0) : RegDeleteKeyW(parent, name.c_str());
+    return deleteKeyEx ? deleteKeyEx(parent, name.c_str(), kProgramView, 0) : RegDeleteKeyW(parent, name.c_str());
 }
 
 bool DeleteChildren(HKEY key)
@@ -52,7 +58,7 @@ bool DeleteChildren(HKEY key)
         if (status != ERROR_SUCCESS)
             return false;
         HKEY child = nullptr;
-        if (RegOpenKeyExW(key, name, 0, KEY_READ | KEY_WRITE | KEY_WOW64_32KEY, &child) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(key, name, 0, KEY_READ | KEY_WRITE | kProgramView, &child) != ERROR_SUCCESS)
             return false;
         UniqueRegistryKey owned(child);
         if (!DeleteChildren(child))

@@ -7,8 +7,9 @@
 
 namespace e2e {
 
-// Registry access as the 32-bit setup program sees it (KEY_WOW64_32KEY); names and string
-// values are UTF-8 on this side.
+// Registry access in the view the programs of this build see: the 32-bit one for the i686
+// build the product ships (what `wine reg ... /reg:32` shows), the 64-bit one for the x86_64
+// build. Names and string values are UTF-8 on this side.
 std::optional<std::string> ReadRegistryString(HKEY root, const std::string& subkey, const std::string& value);
 std::optional<DWORD> ReadRegistryDword(HKEY root, const std::string& subkey, const std::string& value);
 bool RegistryKeyExists(HKEY root, const std::string& subkey);

@@ -35,7 +35,7 @@ TEST(TextFiles, ConvertsBetweenUtf8AndCp1251)
     EXPECT_EQ(Utf8ToCp1251("plain"), "plain");
 }
 
-TEST(Registry, ReadsWritesAndDeletesTreesInThe32BitView)
+TEST(Registry, ReadsWritesAndDeletesTrees)
 {
     const std::string root = "Software\\E2eSupportTest";
     ASSERT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, root));
@@ -50,7 +50,11 @@ TEST(Registry, ReadsWritesAndDeletesTreesInThe32BitView)
     EXPECT_EQ(RegistrySubkeys(HKEY_LOCAL_MACHINE, root), std::vector<std::string>{"Продукт"});
     EXPECT_EQ(RegistryValueNames(HKEY_LOCAL_MACHINE, root + "\\Продукт"), std::vector<std::string>{"Имя"});
 
-    // What the 32-bit program wrote, `wine reg /reg:32` and the 32-bit view see alike.
+    // The view is the one of the build's programs, as reg.exe tells them apart.
+    const bool is32 = sizeof(void*) == 4;
+    EXPECT_EQ(RunAndWait("reg.exe query HKLM\\" + root + " /reg:32"), is32 ? 0 : 1);
+    EXPECT_EQ(RunAndWait("reg.exe query HKLM\\" + root + " /reg:64"), is32 ? 1 : 0);
+
     ASSERT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, root));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, root));
     EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software"));
