@@ -117,6 +117,8 @@ BOOL BioRandomDialog::OnInitDialog(HWND hWnd)
     GetWindowRect(hWnd, &rc);
     m_collector.SetWindowSize(static_cast<uint32_t>(rc.right - rc.left), static_cast<uint32_t>(rc.bottom - rc.top));
 
+    // System-modal means topmost; not every platform derives that from the template's style.
+    SetWindowPos(hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetFocus(hWnd);
     return FALSE;  // the focus is set
 }

@@ -195,6 +195,7 @@ TEST_F(BioRandomEndToEndTest, FullBufferReturnsZeroAfterTheClosingSample)
         DRIVER_CHECK_TEXT(failures, kPrompt, driver.ItemText(kPromptId));
         DRIVER_CHECK_TEXT(failures, PercentText(0), driver.ItemText(kPercentId));
         DRIVER_CHECK_TEXT(failures, L"Отменить", driver.ItemText(IDCANCEL));
+        DRIVER_CHECK(failures, (GetWindowLongA(driver.Window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);  // system-modal
         Stroker stroker(driver);
         stroker.Begin();
         for (int sample = 1; sample <= 43; ++sample) {
@@ -388,6 +389,35 @@ TEST_F(BioRandomEndToEndTest, RefusesAMissingOrOverlongBufferWithoutADialog)
     EXPECT_EQ(1, Call(buffer.Data(), 0x10000000u, nullptr, false));
     EXPECT_TRUE(buffer.GuardIntact());
     ExpectNoDriverFailures();
+}
+
+// Last of the dialog tests: it moves the real cursor over the place where dialogs appear.
+TEST_F(BioRandomEndToEndTest, RealKeyboardAndMouseInputReachTheDialog)
+{
+    GuardedBuffer buffer(4, 0xAA);
+    const int result = Call(buffer.Data(), 4, [](DialogDriver& driver, Failures& failures) {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(driver.Window(), nullptr), &info);
+        DRIVER_CHECK(failures, info.hwndActive == driver.Window());
+        // Keys count wherever the focus is inside the dialog: 90 + 90 + 90 passes 191 once.
+        for (int i = 0; i < 3; ++i)
+            driver.TypeKey('Z');
+        DRIVER_CHECK(failures, driver.WaitForProgress(3));
+        driver.MoveCursorTo(40, 30);
+        driver.MoveCursorTo(200, 100);
+        driver.MoveCursorTo(40, 30);
+        DRIVER_CHECK(failures, driver.WaitForProgress(6));
+        driver.MoveCursorTo(200, 100);
+        DRIVER_CHECK(failures, driver.WaitForProgress(9));
+        DialogDriver::ParkCursor();
+        driver.TypeKey(VK_ESCAPE);
+    });
+    DialogDriver::ParkCursor();
+    ExpectNoDriverFailures();
+    EXPECT_EQ(1, result);
+    EXPECT_TRUE(buffer.AllZeroFrom(1));
+    EXPECT_TRUE(buffer.GuardIntact());
 }
 
 // Shows the dialog with a few samples taken, writes its screen rectangle to a file and keeps

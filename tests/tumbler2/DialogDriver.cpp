@@ -84,6 +84,37 @@ void DialogDriver::Post(UINT nMessage, WPARAM wParam, LPARAM lParam) const
     PostMessageA(m_hWnd, nMessage, wParam, lParam);
 }
 
+void DialogDriver::TypeKey(WORD nKey) const
+{
+    INPUT input[2] = {};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = nKey;
+    input[1].type = INPUT_KEYBOARD;
+    input[1].ki.wVk = nKey;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+void DialogDriver::MoveCursorTo(int x, int y) const
+{
+    POINT point = {x, y};
+    ClientToScreen(m_hWnd, &point);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(INPUT));
+    // Pending moves are merged into the latest one; give the dialog time to see each.
+    Sleep(100);
+}
+
+// Away from where the dialogs appear, so that a new one gets no movement of its own.
+void DialogDriver::ParkCursor()
+{
+    SetCursorPos(0, 0);
+}
+
 int DialogDriver::Progress() const
 {
     return static_cast<int>(SendDlgItemMessageA(m_hWnd, kProgressId, PBM_GETPOS, 0, 0));

@@ -26,6 +26,12 @@ public:
     void PostKeyUp(UINT nKey) const;
     void Post(UINT nMessage, WPARAM wParam, LPARAM lParam) const;
 
+    // Real input through the system's input queue: a key pressed and released, and the
+    // cursor moved to a point of the dialog's client area.
+    void TypeKey(WORD nKey) const;
+    void MoveCursorTo(int x, int y) const;
+    static void ParkCursor();
+
     int Progress() const;
     std::wstring Text() const;
     std::wstring ItemText(int nItem) const;
