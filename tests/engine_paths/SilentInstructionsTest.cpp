@@ -262,7 +262,8 @@ TEST(SilentInstructionsTest, RootedNamesAreTakenAsTheyAre)
 
 TEST(SilentInstructionsTest, AMissingOrBrokenFileChangesNothing)
 {
-    const char* bodies[] = {nullptr, "not an inf at all\r\n[Components\r\n"};
+    // Opened as a Windows-4 script: without a [Version] signature it is not one.
+    const char* bodies[] = {nullptr, "not an inf at all\r\n[Components\r\n", "[Install]\r\nSetupType=2\r\n"};
     for (const char* body : bodies) {
         Product p;
         if (body)
