@@ -325,6 +325,42 @@ TEST_F(BuiltStore, LockedStoreGivesFalseAndWritesNothing) {
     EXPECT_TRUE(store.CheckIdentity("Ivanov", "Secret-1", identity));
 }
 
+// Another process holds the store open exclusively, as a second setup would.
+TEST_F(BuiltStore, StoreHeldByAnotherProcessGivesFalse) {
+    const std::string tag = std::to_string(GetCurrentProcessId());
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestHeld" + tag).c_str());
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestRelease" + tag).c_str());
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = "\"" + std::string(self) + "\" --hold-store \"" + StorePath() + "\" " + tag;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    const bool holding = WaitForSingleObject(held, 30000) == WAIT_OBJECT_0;
+    const KeyStore store = Store();
+    StoreIdentity identity;
+    TempFolder dest;
+    const bool present = store.IsStorePresent();
+    const bool checked = store.CheckIdentity("Ivanov", "Secret-1", identity);
+    const DWORD extracted = store.ExtractUserKey(StoreIdentity{"Ivanov", "ivanov.key"}, dest.Path());
+    SetEvent(release);
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(held);
+    CloseHandle(release);
+    ASSERT_TRUE(holding) << "the other process did not open the store";
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(present);
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(extracted, 0u);
+    EXPECT_EQ(CountFiles(dest.Path()), 0u);
+    EXPECT_TRUE(store.CheckIdentity("Ivanov", "Secret-1", identity)) << "the store stays locked after the other process";
+}
+
 TEST_F(BuiltStore, UnsafeIdentityWritesNothingOutsideTheDestination) {
     const KeyStore store = Store();
     TempFolder outer;
@@ -611,3 +647,22 @@ TEST(StoreLocation, FolderOfTheExtractorOrTheSource) {
 }
 
 }  // namespace
+
+// "--hold-store <path> <tag>": holds the store open exclusively for StoreHeldByAnotherProcessGivesFalse.
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--hold-store") == 0) {
+        const std::string path = argv[2], tag = argv[3];
+        const std::wstring wide(path.begin(), path.end());
+        IStorage* storage = nullptr;
+        if (FAILED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage))) return 2;
+        HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("KeyStoreTestHeld" + tag).c_str());
+        HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, ("KeyStoreTestRelease" + tag).c_str());
+        if (!held || !release) return 3;
+        SetEvent(held);
+        WaitForSingleObject(release, 30000);
+        storage->Release();
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
