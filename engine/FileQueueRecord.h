@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/ExistingFiles.h"
 #include "engine/MediaLoopGuard.h"
 #include "engine/SystemFileNames.h"
 
@@ -20,6 +21,8 @@ struct FileQueueRecord {
     SystemFileNames systemFiles;
     // Lower-case paths created or saved by this run: a file is saved once, as it was before.
     std::unordered_set<std::string> touchedFiles;
+    // What the copies' target folders hold, listed once per folder.
+    ExistingFiles existingFiles;
     MediaLoopGuard mediaGuard;
     // Set when the callback ended the commit; kept as the thread's last error until it returns.
     DWORD dwAbortError = 0;

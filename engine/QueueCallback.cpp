@@ -127,7 +127,9 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         }
         m_log.Write("Started a copy operation.").EndLine();
         m_log.Write(">> copy");
-        if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        bool exists = queue.existingFiles.Exists(target);
+        queue.existingFiles.Add(target);
+        if (exists) {
             m_log.Write(" (overwrite)");
             BackupFile(target);
         } else if (queue.touchedFiles.insert(LowerCasePath(target)).second) {

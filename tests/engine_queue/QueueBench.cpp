@@ -37,6 +37,8 @@ int main(int argc, char** argv)
     int count = argc > 1 ? std::atoi(argv[1]) : 5000;
     bool overwrite = argc > 2 && std::atoi(argv[2]) != 0;
     bool wine = argc > 3 && std::atoi(argv[3]) != 0;
+    bool log = !(argc > 4 && std::atoi(argv[4]) == 0);
+    std::printf("peak working set at start %.1f MB\n", PeakMemory() / 1048576.0);
     Distribution dist;
     dist.WriteScript(ManyFiles(count));
     if (overwrite)
@@ -52,11 +54,20 @@ int main(int argc, char** argv)
         QueryPerformanceCounter(&end);
     } else {
         auto installer = dist.MakeInstaller();
+        if (!log)
+            installer->m_log.Close();
         QueryPerformanceCounter(&start);
         installer->PrepareInstallation();
         QueueSection(*installer);
+        LARGE_INTEGER queued;
+        QueryPerformanceCounter(&queued);
+        std::printf("queued in %.3f s\n", Seconds(start, queued));
         DWORD error = 0;
-        if (!CommitQueue(*installer, &error))
+        if (std::getenv("BARE_DEFAULT")) {
+            // The platform's callback alone, for comparison.
+            SetupCommitFileQueueA(nullptr, installer->m_pQueue->hQueue, SetupDefaultQueueCallbackA,
+                                  installer->m_pQueue->pDefaultContext);
+        } else if (!CommitQueue(*installer, &error))
             std::printf("commit failed: %lu\n", static_cast<unsigned long>(error));
         installer->DismissInstallation(true);
         QueryPerformanceCounter(&end);
@@ -64,7 +75,8 @@ int main(int argc, char** argv)
     int copied = 0;
     for (int i = 0; i < count; ++i)
         copied += ReadBytes(dist.Target("file" + std::to_string(i) + ".dat")).size() == 512;
-    std::printf("%s: %d files (%s), %d copied, %.3f s, peak working set %.1f MB\n", wine ? "InstallHinfSection" : "engine",
+    std::printf("%s%s: %d files (%s), %d copied, %.3f s, peak working set %.1f MB\n", wine ? "InstallHinfSection" : "engine",
+                wine || log ? "" : " without log",
                 count, overwrite ? "over existing" : "new", copied, Seconds(start, end), PeakMemory() / 1048576.0);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Distribution.h"
 
 #include "app/win/Handles.h"
+#include "engine/ExistingFiles.h"
 #include "engine/FilePathsText.h"
 #include "engine/MediaLoopGuard.h"
 #include "engine/SystemFileNames.h"
@@ -125,4 +126,36 @@ TEST(SystemFileNamesTest, ListedNamesMatchByNameAndExtensionIgnoringCase)
     none.Load(script.get(), "No such section");
     EXPECT_TRUE(none.Empty());
     EXPECT_FALSE(none.Contains("C:\\WINDOWS\\system32\\atl.dll"));
+}
+
+TEST(ExistingFilesTest, FoldersAreListedOnceAndFollowTheCommitsCopies)
+{
+    Distribution dist;
+    WriteBytes(dist.Target("Present.TXT"), "x");
+    WriteBytes(dist.Target("a long file name.text"), "x");
+    ExistingFiles files;
+    struct Case {
+        std::string path;
+        bool exists;
+    } before[] = {
+        {dist.Target("present.txt"), true},
+        {dist.Target("PRESENT.txt"), true},
+        {dist.Target("a long file name.text"), true},
+        {dist.Target("absent.txt"), false},
+        {dist.Target("new\\inner.txt"), false}, // the folder is not there yet
+    };
+    for (const Case& c : before)
+        EXPECT_EQ(c.exists, files.Exists(c.path)) << c.path;
+
+    // Listed once: a file made behind its back is not seen, the commit's own copies are.
+    WriteBytes(dist.Target("behind.txt"), "x");
+    EXPECT_FALSE(files.Exists(dist.Target("behind.txt")));
+    files.Add(dist.Target("Absent.txt"));
+    files.Add(dist.Target("new\\inner.txt"));
+    EXPECT_TRUE(files.Exists(dist.Target("absent.txt")));
+    EXPECT_TRUE(files.Exists(dist.Target("new\\INNER.txt")));
+    // A folder never asked about before is listed when first asked.
+    CreateDirectoryA(dist.Target("later").c_str(), nullptr);
+    WriteBytes(dist.Target("later\\x.txt"), "x");
+    EXPECT_TRUE(files.Exists(dist.Target("later\\X.TXT")));
 }
