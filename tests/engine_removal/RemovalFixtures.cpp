@@ -1,0 +1,222 @@
+#include "RemovalFixtures.h"
+
+#include "app/win/Handles.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+Scratch::Scratch()
+{
+    char temp[MAX_PATH], name[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    GetTempFileNameA(temp, "er", 0, name);
+    DeleteFileA(name);
+    CreateDirectoryA(name, nullptr);
+    m_path = name;
+}
+
+namespace {
+// The test's own clean-up, independent of the removal under test (and of its safe mode).
+void DeleteTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (find) {
+        do {
+            std::string name = entry.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = folder + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                DeleteTree(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(find.get(), &entry));
+    }
+    find.reset();
+    RemoveDirectoryA(folder.c_str());
+}
+} // namespace
+
+Scratch::~Scratch() { DeleteTree(m_path); }
+
+std::string Scratch::Write(const std::string& relative, const std::string& bytes) const
+{
+    std::string path = File(relative);
+    CreateFolderChain(FolderOf(path));
+    WriteBytesTo(path, bytes);
+    return path;
+}
+
+std::string Scratch::MakeFolder(const std::string& relative) const
+{
+    std::string path = File(relative);
+    CreateFolderChain(path);
+    return path;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WriteBytesTo(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+bool CreateFolderChain(const std::string& path)
+{
+    if (path.empty() || Exists(path))
+        return !path.empty();
+    std::string parent = FolderOf(path);
+    if (!parent.empty() && parent.back() != ':')
+        CreateFolderChain(parent);
+    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+}
+
+std::string Utf8ToAnsi(const std::string& utf8)
+{
+    int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> w(static_cast<size_t>(wide));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), wide);
+    int n = WideCharToMultiByte(CP_ACP, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
+    std::vector<char> out(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_ACP, 0, w.data(), -1, out.data(), n, nullptr, nullptr);
+    return out.data();
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string RunningProgram()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string BuildBinary(const std::string& name)
+{
+    std::string prefix = "--" + name + "=";
+    for (int i = 1; i < __argc; ++i) {
+        std::string argument = __argv[i];
+        if (argument.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string path = argument.substr(prefix.size());
+        if (!path.empty() && path[0] == '/') {
+            for (char& c : path)
+                if (c == '/')
+                    c = '\\';
+            path = "Z:" + path;
+        }
+        return path;
+    }
+    return FolderOf(RunningProgram()) + "\\" + name + ".exe";
+}
+
+int RunProgram(const std::string& commandLine, const std::string& currentFolder, DWORD timeoutMs, DWORD creationFlags)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::string command = commandLine;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, creationFlags, nullptr,
+                        currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &info))
+        return -1;
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
+
+namespace {
+struct FoundBox {
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK FindOwnMessageBox(HWND window, LPARAM parameter)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0) {
+        reinterpret_cast<FoundBox*>(parameter)->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string WindowText(HWND window)
+{
+    char text[2048] = "";
+    if (window)
+        GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+} // namespace
+
+MessageBoxAnswerer::MessageBoxAnswerer(std::vector<int> buttons, void (*beforeAnswer)(size_t, void*), void* context)
+    : m_buttons(std::move(buttons)), m_beforeAnswer(beforeAnswer), m_context(context)
+{
+    InitializeCriticalSection(&m_lock);
+    m_thread = std::thread([this] { Run(); });
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer()
+{
+    m_stop = true;
+    m_thread.join();
+    DeleteCriticalSection(&m_lock);
+}
+
+std::vector<MessageBoxAnswerer::Seen> MessageBoxAnswerer::SeenBoxes()
+{
+    EnterCriticalSection(&m_lock);
+    std::vector<Seen> seen = m_seen;
+    LeaveCriticalSection(&m_lock);
+    return seen;
+}
+
+void MessageBoxAnswerer::Run()
+{
+    size_t answered = 0;
+    HWND last = nullptr;
+    while (!m_stop && answered < m_buttons.size()) {
+        FoundBox found;
+        EnumWindows(FindOwnMessageBox, reinterpret_cast<LPARAM>(&found));
+        if (!found.window || found.window == last) {
+            Sleep(50);
+            continue;
+        }
+        // The message text is the box's static control 0xFFFF.
+        Seen seen{WindowText(found.window), WindowText(GetDlgItem(found.window, 0xFFFF))};
+        EnterCriticalSection(&m_lock);
+        m_seen.push_back(seen);
+        LeaveCriticalSection(&m_lock);
+        if (m_beforeAnswer)
+            m_beforeAnswer(answered, m_context);
+        PostMessageA(found.window, WM_COMMAND, MAKEWPARAM(m_buttons[answered], BN_CLICKED), 0);
+        last = found.window;
+        ++answered;
+    }
+}
