@@ -2,16 +2,7 @@
 
 #include "app/Messages.h"
 #include "engine/InstallError.h"
-#if __has_include("engine/PreservedFiles.h")
 #include "engine/PreservedFiles.h"
-#else
-// Until the preserved files are written: saves and restores nothing.
-struct PreservedFiles {
-    explicit PreservedFiles(Installer&) {}
-    void Save(const std::string&, const std::vector<Component*>&) {}
-    void Restore() {}
-};
-#endif
 #include "integration/RunAndWait.h"
 #include "resources/resource.h"
 
@@ -149,6 +140,7 @@ void Installer::InstallFiles(Component& component)
     LogIndent indent(m_log);
     bool install = component.IsToInstall();
     m_log.Write(install ? "+ Add " : "- Remove ").Write(component.FileName()).EndLine();
+    SetComponentDirectoryIds(component);
     std::string base = install ? "DefaultInstall" : "DefaultUninstall";
     for (const std::string& section : {base, base + m_strOsSuffix}) {
         m_log.Write("Install Files from inffile ").Write(component.FileName()).Write(": from [").Write(section)
@@ -189,6 +181,7 @@ void Installer::InstallRegistry(Component& component)
         return;
     LogIndent indent(m_log);
     std::string base = component.IsToInstall() ? "DefaultInstall" : "DefaultUninstall";
+    SetComponentDirectoryIds(component);
     for (const std::string& section : {base, base + m_strOsSuffix}) {
         m_log.Write(component.FileName()).Write(": InstallRegistry from [").Write(section).Write("]").EndLine();
         if (!SectionExists(component.Handle(), section))

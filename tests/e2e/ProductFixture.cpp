@@ -43,7 +43,7 @@ void WriteProduct(const Distribution& d, const std::string& extraCore, const std
 
 std::string Instructions(int setupType, const std::string& components, const std::string& more)
 {
-    std::string text = "[Install]\r\nSetupType=" + std::to_string(setupType) + "\r\n" + more;
+    std::string text = "[Version]\r\nSignature=\"$Windows NT$\"\r\n[Install]\r\nSetupType=" + std::to_string(setupType) + "\r\n" + more;
     if (!components.empty())
         text += "[Components]\r\n" + components;
     return text;
