@@ -4,6 +4,7 @@
 #include "engine/InstallError.h"
 #include "engine/PreservedFiles.h"
 #include "integration/RunAndWait.h"
+#include "keystore/KeyStore.h"
 #include "resources/resource.h"
 
 #include <cstdio>
@@ -282,6 +283,16 @@ void Installer::UpdateAtl()
     m_bRebootNeeded = true;
 }
 
+void Installer::ExtractUserKeyFile()
+{
+    bool declared = FindLine("Settings", "StoreHouse");
+    std::string keyText = declared ? GetString(1, "") : "";
+    KeyStore store(KeyStore::StoreFilePath(m_nSourceKind, m_strExtractorPath, m_strSourcePath), declared, keyText,
+                   &m_log);
+    if (DWORD error = store.ExtractUserKey({m_strUserId, m_strKeyFile}, m_strDestinationPath))
+        RaiseError(error);
+}
+
 DWORD Installer::RunGuardedSteps()
 {
     try {
@@ -295,6 +306,7 @@ DWORD Installer::RunGuardedSteps()
         if (!SetupCommitFileQueueA(m_hWnd, m_pQueue->hQueue, QueueCallback, this))
             RaiseLastError();
         UpdateAtl();
+        ExtractUserKeyFile();
         RemoveComponentFolders();
         m_log.Write("DoRegistryInstallation").EndLine();
         DoRegistryInstallation();
@@ -349,6 +361,8 @@ DWORD Installer::RunInstallation()
     DecideRestart();
     m_log.Write("DismissInstallation(TRUE)").EndLine();
     DismissInstallation(true);
+    // The backups of the removed files kept those folders from being empty before.
+    RemoveComponentFolders();
     m_log.Write("InstallFinish(TRUE)").EndLine();
     InstallFinish();
     m_log.Write("\n; Instalation completed.\n");

@@ -164,6 +164,7 @@ private:
     void LogRunHeader();
     DWORD RunGuardedSteps();
     void UpdateAtl();
+    void ExtractUserKeyFile();
     void DecideRestart();
 
     bool m_bDetaching = false;

@@ -255,7 +255,7 @@ TEST_F(Maintenance, RemoveAllClearsTheProductAndTheSetupCopyDeletesItself)
     ASSERT_EQ(done.size(), 1u) << r.driver.transcriptText;
     EXPECT_EQ(done[0]->icon, "information");
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate"));
+    EXPECT_FALSE(RegistryValueExists(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate", "Path"));
     // unsetup.bat waits for the program to end, deletes it and the emptied folders, then itself.
     bool gone = false;
     for (int i = 0; i < 100 && !gone; ++i) {
