@@ -230,3 +230,26 @@ TEST(CommitTest, SystemFilesMediumIsSkippedOnlyWhenAsked)
         EXPECT_EQ(skip, ReadLog(dist.LogPath()).find("Skipping system file\n") != std::string::npos);
     }
 }
+
+TEST(CommitTest, TargetInUseCannotBeSavedAndIsReplacedLater)
+{
+    Watchdog dog(kHangLimit);
+    Distribution dist;
+    dist.WriteScript({{"busy.dll", "new", 1}});
+    std::string target = dist.Target("busy.dll");
+    WriteBytes(target, "old");
+    auto installer = dist.MakeInstaller();
+    installer->PrepareInstallation();
+    ASSERT_TRUE(QueueSection(*installer));
+    {
+        UniqueFile held(CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        // SP_COPY_IN_USE_NEEDS_REBOOT: the platform puts the copy off until the next start.
+        ASSERT_TRUE(CommitQueue(*installer));
+    }
+    EXPECT_TRUE(installer->m_backups.empty());
+    EXPECT_FALSE(Exists(target + ".backup"));
+    EXPECT_TRUE(installer->m_pQueue->createdFiles.empty());
+    EXPECT_NE(std::string::npos,
+              ReadLog(dist.LogPath()).find(">> copy (overwrite)Can't backup from " + target + " to " + target + ".backup\n"));
+}
