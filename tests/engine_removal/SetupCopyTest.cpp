@@ -106,7 +106,8 @@ TEST(CopySetupFilesTest, ReinstallationBacksUpTheScriptCopies)
     for (const char* name : {"setup.inf", "client.inf"}) {
         std::string script = run.Script(name);
         EXPECT_NE(log.find("\tBackup " + script + " -> " + script + ".backup\r\n"), std::string::npos) << log;
-        EXPECT_EQ(ReadBytes(script), ReadBytes(run.dist + "\\" + name)); // a read-only copy is replaced too
+        EXPECT_EQ(ReadBytes(script), ReadBytes(run.dist + "\\" + name));
+        // Windows carries the read-only attribute over to the backup (Wine does not): it is reset.
         EXPECT_EQ(GetFileAttributesA((script + ".backup").c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << name;
     }
     EXPECT_EQ(ReadBytes(run.Script("setup.inf.backup")), "old setup");
