@@ -136,10 +136,15 @@ namespace {
 void RemoveFoldersOfRemovedChildren(Installer& installer, const Component& component)
 {
     for (Component* child : component.Children()) {
+        // A kept component may have removed children of its own.
+        RemoveFoldersOfRemovedChildren(installer, *child);
         if (!child->IsToRemove())
             continue;
-        RemoveFoldersOfRemovedChildren(installer, *child);
-        std::string folder = installer.ComponentFolderPath(*child);
+        // A component without a folder of its own shares its parent's: nothing of its own to remove.
+        if (child->Folder().empty())
+            continue;
+        // The full path, so that a nested component's folder is the one removed.
+        std::string folder = child->FullFolder().empty() ? installer.ComponentFolderPath(*child) : child->FullFolder();
         // Only an empty folder goes: the ordinary removal refuses any other.
         bool removed = RemoveDirectoryA(folder.c_str()) != FALSE;
         installer.m_log.Printf("Removing directory \"%s\" return \"%s\"\n", folder.c_str(), removed ? "TRUE" : "FALSE");

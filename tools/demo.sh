@@ -23,7 +23,8 @@ product_key='HKLM\Software\Morvalen\Setup\Products\Morvalen-Gate'
 programs="$prefix/drive_c/Program Files (x86)"
 [ -d "$programs" ] || programs="$prefix/drive_c/Program Files"
 product="$programs/Morvalen/Gate"
-printf 'default press OK\n' > "$work/answers.txt"
+# The administrator agrees to clear the product folder at the end of the removal.
+printf 'match "остались файлы" press Yes\nmatch "будет удалена" press Yes\ndefault press OK\n' > "$work/answers.txt"
 
 run() { # title, program (Windows path), arguments...
   local title="$1"; shift
@@ -41,7 +42,11 @@ show_product() {
   echo "--- installed files:"
   if [ -d "$product" ]; then (cd "$product" && find . -type f | sort | sed 's/^\.\//  /'); else echo "  (no product folder)"; fi
   echo "--- product record:"
-  wine reg query "$product_key" /reg:32 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8 | sed '/^$/d' || echo "  (none)"
+  if wine reg query "$product_key" /reg:32 >/dev/null 2>&1; then
+    wine reg query "$product_key" /reg:32 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8 | sed '/^$/d'
+  else
+    echo "  (none)"
+  fi
 }
 
 show_log() { # file, lines

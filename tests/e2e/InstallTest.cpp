@@ -183,6 +183,35 @@ TEST_F(Install, PreservedConfigurationComesBackAfterSuccessAndFailure)
     EXPECT_EQ(FileOrMissing(Product("Core\\trenza.ini")), "[the user's own]\r\n");
 }
 
+TEST_F(Install, RemovingANestedComponentRemovesItsOwnFolder)
+{
+    WriteProduct(m_dist);
+    m_dist.Script("setup.inf", "[Settings]\r\nCompanyName=Morvalen\r\nInternalProductName=Gate\r\n"
+                               "[Components]\r\ncore.inf=Core,11\r\ndocs.inf=Docs,110\r\n");
+    m_dist.Script("docs.inf", "[Components]\r\nmanual.inf=Manual,0\r\nnotes.inf=,0\r\n");
+    m_dist.Script("manual.inf", "[DefaultInstall]\r\nCopyFiles=M\r\n[DefaultUninstall]\r\nDelFiles=M\r\n[M]\r\nmanual.txt\r\n"
+                                "[DestinationDirs]\r\nDefaultDestDir=65600\r\n[SourceDisksNames]\r\n1=\"d\",,,\r\n"
+                                "[SourceDisksFiles]\r\nmanual.txt=1,Docs\r\n");
+    m_dist.Script("notes.inf", "[DefaultInstall]\r\nCopyFiles=N\r\n[DefaultUninstall]\r\nDelFiles=N\r\n[N]\r\nnotes.txt\r\n"
+                               "[DestinationDirs]\r\nDefaultDestDir=65600\r\n[SourceDisksNames]\r\n1=\"d\",,,\r\n"
+                               "[SourceDisksFiles]\r\nnotes.txt=1,Docs\r\n");
+    m_dist.Bytes("Docs\\manual.txt", "manual");
+    m_dist.Bytes("Docs\\notes.txt", "notes");
+    ASSERT_EQ(InstallFirst(Instructions(1)).exitCode, 0) << FailedRunsLog();
+    // A component without a folder name installs into its parent's folder.
+    EXPECT_EQ(FileOrMissing(Product("Docs\\Manual\\manual.txt")), "manual");
+    EXPECT_EQ(FileOrMissing(Product("Docs\\notes.txt")), "notes");
+
+    m_dist.Text("maintain.ini", Instructions(16, "setup.inf\r\ncore.inf\r\ndocs.inf\r\n"));
+    SetupResult r = RunSetup(Product("Setup.exe"), "-w -a maintain.ini", kAnswerAll);
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
+    EXPECT_FALSE(FolderExists(Product("Docs\\Manual")));
+    EXPECT_EQ(FileOrMissing(Product("Docs\\notes.txt")), "<missing>");
+    // The parent keeps its folder; the folderless component takes nothing with it.
+    EXPECT_TRUE(FolderExists(Product("Docs")));
+    EXPECT_TRUE(FolderExists(m_destination));
+}
+
 class Maintenance : public InstallBase {
 protected:
     void SetUp() override

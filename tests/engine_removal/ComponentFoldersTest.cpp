@@ -37,12 +37,12 @@ TEST(RemoveComponentFoldersTest, NestedRemovedComponentsGoInnermostFirst)
     Scratch dir;
     std::string dist = dir.MakeFolder("dist");
     std::string prod = dir.MakeFolder("prod");
-    // Folder names are relative to the product folder, nested ones included.
+    // Folder names are relative to the parent component's folder, as the files are installed.
     dir.Write("dist\\setup.inf", Script("a.inf=A,0\r\nb.inf=B,0\r\nc.inf=C,0\r\nd.inf=D,0\r\n"));
-    dir.Write("dist\\a.inf", Script("a1.inf=A\\A1,0\r\n"));
+    dir.Write("dist\\a.inf", Script("a1.inf=A1,0\r\n"));
     dir.Write("dist\\a1.inf", Script(""));
     dir.Write("dist\\b.inf", Script(""));
-    dir.Write("dist\\c.inf", Script("c1.inf=C\\C1,0\r\n"));
+    dir.Write("dist\\c.inf", Script("c1.inf=C1,0\r\n"));
     dir.Write("dist\\c1.inf", Script(""));
     dir.Write("dist\\d.inf", Script(""));
     for (const char* folder : {"prod\\A\\A1", "prod\\B", "prod\\C\\C1", "prod\\D"})
@@ -53,25 +53,27 @@ TEST(RemoveComponentFoldersTest, NestedRemovedComponentsGoInnermostFirst)
     std::string logPath = dir.File("setup.log");
     installer.m_strSearchPath = dist;
     installer.m_strSourcePath = dist;
-    installer.m_strDestinationPath = prod;
+    installer.SetDestinationPath(prod);
     ASSERT_TRUE(installer.OpenScript((dist + "\\setup.inf").c_str()));
     ASSERT_EQ(installer.LoadChildren(true), 6);
+    installer.SetDirectoryIds();
     installer.m_log.Open(logPath.c_str(), false); // after the loading, which logs too
     SetState(&installer, kInstalled);
     SetState(Find(installer, "a.inf"), kInstalled);
     SetState(Find(installer, "a1.inf"), kInstalled);
     SetState(Find(installer, "b.inf"), kInstalled);
-    SetState(Find(installer, "c.inf"), kInstalled | kSelected); // kept: its children are not looked at
+    SetState(Find(installer, "c.inf"), kInstalled | kSelected); // kept, but its child goes
     SetState(Find(installer, "c1.inf"), kInstalled);
     SetState(Find(installer, "d.inf"), kSelected);
 
     installer.RemoveComponentFolders();
 
     EXPECT_EQ(ReadBytes(logPath), Removing(prod + "\\A\\A1", true) + Removing(prod + "\\A", true) +
-                                      Removing(prod + "\\B", false));
+                                      Removing(prod + "\\B", false) + Removing(prod + "\\C\\C1", true));
     EXPECT_FALSE(Exists(prod + "\\A"));
     EXPECT_TRUE(Exists(prod + "\\B\\user data.txt"));
-    EXPECT_TRUE(Exists(prod + "\\C\\C1"));
+    EXPECT_FALSE(Exists(prod + "\\C\\C1"));
+    EXPECT_TRUE(Exists(prod + "\\C"));
     EXPECT_TRUE(Exists(prod + "\\D"));
     EXPECT_TRUE(Exists(prod)); // the record's own folder is not one of its children's
 }
