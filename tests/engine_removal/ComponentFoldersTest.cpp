@@ -38,13 +38,14 @@ TEST(RemoveComponentFoldersTest, NestedRemovedComponentsGoInnermostFirst)
     std::string dist = dir.MakeFolder("dist");
     std::string prod = dir.MakeFolder("prod");
     // Folder names are relative to the parent component's folder, as the files are installed.
-    dir.Write("dist\\setup.inf", Script("a.inf=A,0\r\nb.inf=B,0\r\nc.inf=C,0\r\nd.inf=D,0\r\n"));
+    dir.Write("dist\\setup.inf", Script("a.inf=A,0\r\nb.inf=B,0\r\nc.inf=C,0\r\nd.inf=D,0\r\ne.inf=,0\r\n"));
     dir.Write("dist\\a.inf", Script("a1.inf=A1,0\r\n"));
     dir.Write("dist\\a1.inf", Script(""));
     dir.Write("dist\\b.inf", Script(""));
     dir.Write("dist\\c.inf", Script("c1.inf=C1,0\r\n"));
     dir.Write("dist\\c1.inf", Script(""));
     dir.Write("dist\\d.inf", Script(""));
+    dir.Write("dist\\e.inf", Script(""));
     for (const char* folder : {"prod\\A\\A1", "prod\\B", "prod\\C\\C1", "prod\\D"})
         dir.MakeFolder(folder);
     dir.Write("prod\\B\\user data.txt", "kept");
@@ -55,7 +56,7 @@ TEST(RemoveComponentFoldersTest, NestedRemovedComponentsGoInnermostFirst)
     installer.m_strSourcePath = dist;
     installer.SetDestinationPath(prod);
     ASSERT_TRUE(installer.OpenScript((dist + "\\setup.inf").c_str()));
-    ASSERT_EQ(installer.LoadChildren(true), 6);
+    ASSERT_EQ(installer.LoadChildren(true), 7);
     installer.SetDirectoryIds();
     installer.m_log.Open(logPath.c_str(), false); // after the loading, which logs too
     SetState(&installer, kInstalled);
@@ -65,6 +66,7 @@ TEST(RemoveComponentFoldersTest, NestedRemovedComponentsGoInnermostFirst)
     SetState(Find(installer, "c.inf"), kInstalled | kSelected); // kept, but its child goes
     SetState(Find(installer, "c1.inf"), kInstalled);
     SetState(Find(installer, "d.inf"), kSelected);
+    SetState(Find(installer, "e.inf"), kInstalled); // no folder of its own: the product folder is not tried
 
     installer.RemoveComponentFolders();
 
