@@ -13,8 +13,6 @@ for arch in i686 x86_64; do
 done
 for arch in i686 x86_64; do
   echo "=== tests ($arch) ==="
-  # The end-to-end runs check the 32-bit registry view the shipped program writes: i686 only.
-  exclude=""; [ "$arch" = x86_64 ] && exclude="^e2e_"
-  ctest --test-dir "$root/build/$arch" -j"$jobs" --output-on-failure ${exclude:+-E "$exclude"} || status=1
+  ctest --test-dir "$root/build/$arch" -j"$jobs" --output-on-failure || status=1
 done
 exit $status
