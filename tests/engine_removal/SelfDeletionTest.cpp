@@ -38,25 +38,33 @@ std::string Left(const std::vector<std::string>& paths)
 
 // A product folder with the stand-in as its setup program, the way a remove-all run leaves it.
 struct ProductFolder {
-    Scratch dir;
-    std::string parent = dir.MakeFolder("Morvalen Prod 100%");
-    std::string folder = dir.MakeFolder("Morvalen Prod 100%\\Client Sub");
-    std::string program = folder + "\\Setup.exe";
-    bool ready = CopyFileA(BuildBinary("removal_standin").c_str(), program.c_str(), FALSE) != FALSE;
-
+    explicit ProductFolder(const std::string& parentName)
+        : parent(dir.MakeFolder(parentName)), folder(dir.MakeFolder(parentName + "\\Client Sub")),
+          program(folder + "\\Setup.exe"),
+          ready(CopyFileA(BuildBinary("removal_standin").c_str(), program.c_str(), FALSE) != FALSE)
+    {
+    }
     // Without a console, as setup.exe runs: the batch file gets one of its own.
     int Run(const char* mode) { return RunProgram("\"" + program + "\" " + mode, dir.Path(), 20000, DETACHED_PROCESS); }
+
+    Scratch dir;
+    std::string parent, folder, program;
+    bool ready;
 };
 } // namespace
 
 TEST(DeleteSetupProgramTest, BatchFileRemovesProgramFoldersAndItself)
 {
     struct Case {
-        const char* mode;    // "delete-held" keeps the program's file undeletable for a while
-        bool otherFileAbove; // something the removal left in the folder above
-    } cases[] = {{"delete", false}, {"delete", true}, {"delete-held", false}};
+        const char* mode;       // "delete-held" keeps the program's file undeletable for a while
+        const char* parentName; // an 8.3 name stays as it is in the batch file, percent signs and all
+        bool otherFileAbove;    // something the removal left in the folder above
+    } cases[] = {{"delete", "Morvalen Prod 100%", false},
+                 {"delete", "Morvalen Prod 100%", true},
+                 {"delete-held", "Morvalen Prod 100%", false},
+                 {"delete", "A%TMP%", false}};
     for (const auto& c : cases) {
-        ProductFolder product;
+        ProductFolder product(c.parentName);
         ASSERT_TRUE(product.ready);
         std::string leftover = product.parent + "\\Setup.log";
         if (c.otherFileAbove)
@@ -68,7 +76,7 @@ TEST(DeleteSetupProgramTest, BatchFileRemovesProgramFoldersAndItself)
         std::vector<std::string> gone = {product.program, product.folder, batch};
         if (!c.otherFileAbove)
             gone.push_back(product.parent);
-        EXPECT_TRUE(AllGoneWithin(gone, 20000)) << c.mode << "\n" << Left(gone);
+        EXPECT_TRUE(AllGoneWithin(gone, 20000)) << c.mode << " " << c.parentName << "\n" << Left(gone);
         EXPECT_EQ(Exists(product.parent), c.otherFileAbove) << c.mode;
         EXPECT_EQ(Exists(leftover), c.otherFileAbove) << c.mode;
     }
@@ -76,7 +84,7 @@ TEST(DeleteSetupProgramTest, BatchFileRemovesProgramFoldersAndItself)
 
 TEST(DeleteSetupProgramTest, PendingRestartSchedulesTheDeletions)
 {
-    ProductFolder product;
+    ProductFolder product("Morvalen Prod");
     ASSERT_TRUE(product.ready);
     ASSERT_EQ(product.Run("delete-at-restart"), 0);
     std::string batch = TempFolderPath() + "unsetup.bat";
