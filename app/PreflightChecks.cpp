@@ -24,6 +24,24 @@ bool CanWriteSharedDllKey()
                            &disposition) == ERROR_SUCCESS;
 }
 
+namespace {
+const DWORD kCheckFieldSize = 200;
+
+void ReportFieldError(Installer& installer, Component& component)
+{
+    installer.m_log.Write(component.FieldError()).EndLine();
+    component.ShowFieldError(installer.m_hWnd);
+}
+
+// Message 126 about a running program; true when the user wants to try again.
+bool AskToCloseProgram(Installer& installer, const char* program)
+{
+    std::string text = FormatResourceString(IDS_APPLICATION_RUNNING, program, program);
+    installer.m_log.Write(text).EndLine();
+    return SetupMessageBox(installer.m_hWnd, text, MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
+}
+} // namespace
+
 bool Installer::BroadcastCloseMessage(Component& component)
 {
     std::string messageName = component.GetString(1, "");
@@ -31,12 +49,24 @@ bool Installer::BroadcastCloseMessage(Component& component)
         return true;
     UINT message = RegisterWindowMessageA(messageName.c_str());
     if (!message) {
-        m_log.Write(component.FieldError()).EndLine();
-        component.ShowFieldError(m_hWnd);
+        ReportFieldError(*this, component);
         return false;
     }
     // Lets a running program close itself.
     PostMessageA(HWND_BROADCAST, message, 0, 0);
+    return true;
+}
+
+bool Installer::ReadCheckLine(Component& component, char* subject, char* program)
+{
+    if (!BroadcastCloseMessage(component))
+        return false;
+    if (!component.GetStringInto(subject, kCheckFieldSize, 2)) {
+        ReportFieldError(*this, component);
+        return false;
+    }
+    if (!component.GetStringInto(program, kCheckFieldSize, 3))
+        program[0] = 0;
     return true;
 }
 
@@ -55,17 +85,9 @@ bool Installer::CheckRepeatedLines(Component& component, const char* key, bool (
 
 bool Installer::CheckMutexLine(Component& component)
 {
-    if (!BroadcastCloseMessage(component))
+    char mutexName[kCheckFieldSize], program[kCheckFieldSize];
+    if (!ReadCheckLine(component, mutexName, program))
         return false;
-    char mutexName[200];
-    if (!component.GetStringInto(mutexName, sizeof mutexName, 2)) {
-        m_log.Write(component.FieldError()).EndLine();
-        component.ShowFieldError(m_hWnd);
-        return false;
-    }
-    char program[200] = "";
-    if (!component.GetStringInto(program, sizeof program, 3))
-        program[0] = 0;
     std::string name = mutexName;
     if (component.GetInt(4, 0) == 1 && IsTerminalServices(m_osVersion))
         name = "Global\\" + name;
@@ -74,43 +96,28 @@ bool Installer::CheckMutexLine(Component& component)
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     for (;;) {
         UniqueHandle mutex(CreateMutexA(&inheritable, TRUE, name.c_str()));
-        if (!mutex)
-            return true; // cannot be probed: the line passes
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return true;
+        if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS)
+            return true; // free, or cannot be probed: the line passes
         mutex.reset();
-        std::string text = FormatResourceString(IDS_APPLICATION_RUNNING, program, program);
-        m_log.Write(text).EndLine();
-        if (SetupMessageBox(m_hWnd, text, MB_RETRYCANCEL | MB_ICONINFORMATION) != IDRETRY)
+        if (!AskToCloseProgram(*this, program))
             return false;
     }
 }
 
 bool Installer::CheckLockedFileLine(Component& component)
 {
-    if (!BroadcastCloseMessage(component))
+    char file[kCheckFieldSize], program[kCheckFieldSize];
+    if (!ReadCheckLine(component, file, program))
         return false;
-    char file[200];
-    if (!component.GetStringInto(file, sizeof file, 2)) {
-        m_log.Write(component.FieldError()).EndLine();
-        component.ShowFieldError(m_hWnd);
-        return false;
-    }
-    char program[200] = "";
-    if (!component.GetStringInto(program, sizeof program, 3))
-        program[0] = 0;
     m_log.Printf("Checking file = \"%s\"\t", file);
     std::string path = m_strDestinationPath + "\\" + component.Folder() + "\\" + file;
     for (;;) {
         UniqueFile handle(
             CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (handle)
+        // Open, missing or otherwise unreadable: nothing holds it.
+        if (handle || GetLastError() != ERROR_SHARING_VIOLATION)
             return true;
-        if (GetLastError() != ERROR_SHARING_VIOLATION)
-            return true; // missing or otherwise unreadable: nothing holds it
-        std::string text = FormatResourceString(IDS_APPLICATION_RUNNING, program, program);
-        m_log.Write(text).EndLine();
-        if (SetupMessageBox(m_hWnd, text, MB_RETRYCANCEL | MB_ICONINFORMATION) != IDRETRY)
+        if (!AskToCloseProgram(*this, program))
             return false;
     }
 }

@@ -154,6 +154,8 @@ private:
     bool CheckMutexLine(Component& component);
     bool CheckLockedFileLine(Component& component);
     bool BroadcastCloseMessage(Component& component);
+    // Fields 2 and 3 of a check line (each at most 199 characters); shows the field error.
+    bool ReadCheckLine(Component& component, char* subject, char* program);
     void ReadExecuteSection();
     void ReadDefaultDestination();
     // Steps of the installation sequence (InstallationSequence.cpp).
