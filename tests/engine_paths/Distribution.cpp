@@ -1,31 +1,16 @@
 #include "Distribution.h"
 
-#include "engine/FolderRemoval.h"
+#include "e2esupport/TextFiles.h"
 
-#include <fstream>
-#include <sstream>
 
-Distribution::Distribution()
-{
-    char temp[MAX_PATH], name[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    GetTempFileNameA(temp, "ep", 0, name);
-    DeleteFileA(name);
-    CreateDirectoryA(name, nullptr);
-    m_path = name;
-}
+Distribution::Distribution() : m_folder("ep") {}
 
-Distribution::~Distribution() { RemoveFolderTree(m_path, kRemoveAll, FolderExclusions()); }
+Distribution::~Distribution() = default;
 
 std::string Distribution::Write(const std::string& relative, const std::string& bytes) const
 {
-    std::string path = PathOf(relative);
-    for (size_t slash = path.find('\\', m_path.size() + 1); slash != std::string::npos;
-         slash = path.find('\\', slash + 1))
-        CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return path;
+    m_folder.WriteBytes(relative, bytes);
+    return PathOf(relative);
 }
 
 std::string Distribution::WriteScript(const std::string& relative, const std::string& body) const
@@ -35,8 +20,8 @@ std::string Distribution::WriteScript(const std::string& relative, const std::st
 
 bool Distribution::Load(Installer& installer) const
 {
-    installer.m_strSearchPath = m_path;
-    installer.m_strSourcePath = m_path;
+    installer.m_strSearchPath = Path();
+    installer.m_strSourcePath = Path();
     if (!installer.OpenScript(PathOf("setup.inf").c_str()))
         return false;
     installer.LoadChildren(true);
@@ -52,10 +37,4 @@ Component* FindComponent(Installer& installer, const std::string& fileName)
     return nullptr;
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadWholeFile(const std::string& path) { return e2e::ReadFileBytes(path).value_or(std::string()); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "e2esupport/ScratchFolder.h"
 #include "engine/Installer.h"
 
 #include <string>
@@ -11,8 +12,8 @@ public:
     Distribution(const Distribution&) = delete;
     Distribution& operator=(const Distribution&) = delete;
 
-    const std::string& Path() const { return m_path; }
-    std::string PathOf(const std::string& relative) const { return m_path + "\\" + relative; }
+    const std::string& Path() const { return m_folder.Path(); }
+    std::string PathOf(const std::string& relative) const { return Path() + "\\" + relative; }
     // Creates the folders the file needs; returns its full path.
     std::string Write(const std::string& relative, const std::string& bytes) const;
     // A setup script: the [Version] header and `body`.
@@ -22,7 +23,7 @@ public:
     bool Load(Installer& installer) const;
 
 private:
-    std::string m_path;
+    e2e::ScratchFolder m_folder;
 };
 
 Component* FindComponent(Installer& installer, const std::string& fileName);

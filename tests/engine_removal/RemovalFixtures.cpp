@@ -1,89 +1,38 @@
 #include "RemovalFixtures.h"
 
+#include "e2esupport/ScratchFolder.h"
+#include "e2esupport/TextFiles.h"
+
 #include "app/win/Handles.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-Scratch::Scratch()
-{
-    char temp[MAX_PATH], name[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    GetTempFileNameA(temp, "er", 0, name);
-    DeleteFileA(name);
-    CreateDirectoryA(name, nullptr);
-    m_path = name;
-}
+Scratch::Scratch() : m_folder("er") {}
 
-namespace {
-// The test's own clean-up, independent of the removal under test (and of its safe mode).
-void DeleteTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-    if (find) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = folder + "\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(find.get(), &entry));
-    }
-    find.reset();
-    RemoveDirectoryA(folder.c_str());
-}
-} // namespace
-
-Scratch::~Scratch() { DeleteTree(m_path); }
+// The test's own clean-up is the support library's, independent of the removal under test.
+Scratch::~Scratch() = default;
 
 std::string Scratch::Write(const std::string& relative, const std::string& bytes) const
 {
-    std::string path = File(relative);
-    CreateFolderChain(FolderOf(path));
-    WriteBytesTo(path, bytes);
-    return path;
+    m_folder.WriteBytes(relative, bytes);
+    return File(relative);
 }
 
 std::string Scratch::MakeFolder(const std::string& relative) const
 {
-    std::string path = File(relative);
-    CreateFolderChain(path);
-    return path;
+    m_folder.CreateFolder(relative);
+    return File(relative);
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadBytes(const std::string& path) { return e2e::ReadFileBytes(path).value_or(std::string()); }
 
-bool WriteBytesTo(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out);
-}
+bool WriteBytesTo(const std::string& path, const std::string& bytes) { return e2e::WriteBytes(path, bytes); }
 
-bool CreateFolderChain(const std::string& path)
-{
-    if (path.empty() || Exists(path))
-        return !path.empty();
-    std::string parent = FolderOf(path);
-    if (!parent.empty() && parent.back() != ':')
-        CreateFolderChain(parent);
-    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
-}
+bool CreateFolderChain(const std::string& path) { return e2e::CreateFolderTree(path); }
 
 std::string Utf8ToAnsi(const std::string& utf8)
 {

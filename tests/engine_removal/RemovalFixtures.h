@@ -1,4 +1,6 @@
 #pragma once
+#include "e2esupport/ScratchFolder.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -14,14 +16,14 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& relative) const { return m_path + "\\" + relative; }
+    const std::string& Path() const { return m_folder.Path(); }
+    std::string File(const std::string& relative) const { return Path() + "\\" + relative; }
     // Creates the folders the file needs.
     std::string Write(const std::string& relative, const std::string& bytes) const;
     std::string MakeFolder(const std::string& relative) const;
 
 private:
-    std::string m_path;
+    e2e::ScratchFolder m_folder;
 };
 
 bool Exists(const std::string& path);

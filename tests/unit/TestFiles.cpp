@@ -1,11 +1,9 @@
 #include "TestFiles.h"
 
-#include "engine/FolderRemoval.h"
+#include "e2esupport/TextFiles.h"
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -26,24 +24,14 @@ std::string Convert(const std::string& text, UINT from, UINT to)
 std::string Utf8ToAnsi(const std::string& utf8) { return Convert(utf8, CP_UTF8, CP_ACP); }
 std::string AnsiToUtf8(const std::string& ansi) { return Convert(ansi, CP_ACP, CP_UTF8); }
 
-ScratchFolder::ScratchFolder()
-{
-    char temp[MAX_PATH], name[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    GetTempFileNameA(temp, "ut", 0, name);
-    DeleteFileA(name);
-    CreateDirectoryA(name, nullptr);
-    m_path = name;
-}
+ScratchFolder::ScratchFolder() : m_folder("ut") {}
 
-ScratchFolder::~ScratchFolder() { RemoveFolderTree(m_path, kRemoveAll, FolderExclusions()); }
+ScratchFolder::~ScratchFolder() = default;
 
 std::string ScratchFolder::WriteBytes(const std::string& name, const std::string& bytes) const
 {
-    std::string path = File(name);
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return path;
+    m_folder.WriteBytes(name, bytes);
+    return File(name);
 }
 
 std::string ScratchFolder::WriteAnsi(const std::string& name, const std::string& utf8) const
@@ -51,12 +39,6 @@ std::string ScratchFolder::WriteAnsi(const std::string& name, const std::string&
     return WriteBytes(name, Utf8ToAnsi(utf8));
 }
 
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadFileBytes(const std::string& path) { return e2e::ReadFileBytes(path).value_or(std::string()); }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
