@@ -1,8 +1,11 @@
 #include "app/Messages.h"
+#include "app/win/Handles.h"
 #include "engine/FilePathsText.h"
 #include "engine/FolderRemoval.h"
 #include "engine/Installer.h"
 #include "resources/resource.h"
+
+#include <vector>
 
 namespace {
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -13,6 +16,56 @@ bool IsFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// CopyFile, made for many backups in one folder: under Wine each lookup of a name that is not
+// there reads the whole folder, and CopyFile looks the new name up twice and sets the attributes
+// through the path again. Here the copy is created once, with normal attributes and the
+// original's time of last change.
+bool SaveCopy(const std::string& from, const std::string& to)
+{
+    UniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source)
+        return false;
+    UniqueFile copy(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy && GetLastError() == ERROR_ACCESS_DENIED) {
+        // An older read-only backup is overwritten as well.
+        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        copy.reset(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    if (!copy)
+        return false;
+    // An older backup may keep its attributes; a new file has none to clear.
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const DWORD kNotNormal = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    bool clearAttributes = !GetFileInformationByHandle(copy.get(), &info) || (info.dwFileAttributes & kNotNormal);
+    std::vector<char> buffer(64 * 1024);
+    bool ok = true;
+    for (;;) {
+        DWORD read = 0, written = 0;
+        if (!ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (read == 0)
+            break;
+        if (!WriteFile(copy.get(), buffer.data(), read, &written, nullptr) || written != read) {
+            ok = false;
+            break;
+        }
+    }
+    FILETIME changed;
+    if (ok && GetFileTime(source.get(), nullptr, nullptr, &changed))
+        SetFileTime(copy.get(), nullptr, nullptr, &changed);
+    DWORD error = GetLastError();
+    copy.reset();
+    if (clearAttributes)
+        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!ok) {
+        DeleteFileA(to.c_str()); // no half backup
+        SetLastError(error);
+    }
+    return ok;
+}
 
 std::string RunningProgram()
 {
@@ -30,13 +83,12 @@ bool Installer::BackupFile(const std::string& file)
     if (m_pQueue && m_pQueue->touchedFiles.count(key))
         return true;
     std::string backup = file + ".backup";
-    if (!CopyFileA(file.c_str(), backup.c_str(), FALSE)) {
+    if (!SaveCopy(file, backup)) {
         m_log.Printf("Can't backup from %s to %s\n", file.c_str(), backup.c_str());
         return false;
     }
     m_log.Printf("\tBackup %s -> %s\n", file.c_str(), backup.c_str());
-    m_backups.push_back(BackupEntry{file, backup});
-    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    m_backups.push_back(BackupEntry{file, backup}); // the copy was made with normal attributes
     if (m_pQueue)
         m_pQueue->touchedFiles.insert(key);
     return true;

@@ -78,7 +78,15 @@ TEST(CommitTest, CopyOverAnExistingFileSavesItFirst)
     Distribution dist;
     dist.WriteScript({{"a.txt", "new", 1}, {"b.txt", "beta", 1}});
     WriteBytes(dist.Target("a.txt"), "old");
-    WriteBytes(dist.Target("a.txt.backup"), "stale backup");
+    WriteBytes(dist.Target("a.txt.backup"), "stale backup, read-only");
+    SetFileAttributesA(dist.Target("a.txt.backup").c_str(), FILE_ATTRIBUTE_READONLY);
+    FILETIME changed = {0x12345600u, 0x01c00000u}; // some day in 1998
+    {
+        UniqueFile file(CreateFileA(dist.Target("a.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &changed));
+    }
     SetFileAttributesA(dist.Target("a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     auto installer = dist.MakeInstaller();
     installer->PrepareInstallation();
@@ -88,6 +96,9 @@ TEST(CommitTest, CopyOverAnExistingFileSavesItFirst)
     EXPECT_EQ("new", ReadBytes(dist.Target("a.txt")));
     EXPECT_EQ("old", ReadBytes(dist.Target("a.txt.backup")));
     EXPECT_EQ(0u, GetFileAttributesA(dist.Target("a.txt.backup").c_str()) & FILE_ATTRIBUTE_READONLY);
+    WIN32_FILE_ATTRIBUTE_DATA saved = {};
+    ASSERT_TRUE(GetFileAttributesExA(dist.Target("a.txt.backup").c_str(), GetFileExInfoStandard, &saved));
+    EXPECT_EQ(0, CompareFileTime(&changed, &saved.ftLastWriteTime)) << "the backup keeps the time of last change";
     ASSERT_EQ(1u, installer->m_backups.size());
     EXPECT_EQ(dist.Target("a.txt"), installer->m_backups[0].strFile);
     EXPECT_EQ(dist.Target("a.txt.backup"), installer->m_backups[0].strBackup);

@@ -47,8 +47,10 @@ int main(int argc, char** argv)
 
     LARGE_INTEGER start, end;
     if (wine) {
-        // Wine's own INF installer on the same script.
-        std::string command = "DefaultInstall 128 " + dist.Root() + "\\setup.inf";
+        // Wine's own INF installer on the same script, placed beside the files as it expects.
+        std::string script = dist.Source() + "\\setup.inf";
+        CopyFileA((dist.Root() + "\\setup.inf").c_str(), script.c_str(), FALSE);
+        std::string command = "DefaultInstall 128 " + script;
         QueryPerformanceCounter(&start);
         InstallHinfSectionA(nullptr, nullptr, command.c_str(), 0);
         QueryPerformanceCounter(&end);
