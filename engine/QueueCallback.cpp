@@ -16,7 +16,6 @@ void SendProgress(const Installer& installer, UINT notification)
         SendMessageA(installer.m_hWnd, kProgressMessage, kProgressQueue, static_cast<LPARAM>(notification));
 }
 
-
 // Windows File Protection; a missing library or export counts as not protected.
 bool IsProtectedBySystem(const std::string& path)
 {
