@@ -15,18 +15,6 @@ std::string RunningProgramPath()
     return n > 0 && n < MAX_PATH ? std::string(path) : std::string();
 }
 
-// Saves a script copy before it is overwritten, as every replaced file of the run is saved.
-void BackUpScriptCopy(const std::string& target, SetupLog& log, std::vector<BackupEntry>& backups)
-{
-    std::string backup = target + ".backup";
-    if (!CopyFileA(target.c_str(), backup.c_str(), FALSE)) {
-        log.Printf("Can't backup from %s to %s\n", target.c_str(), backup.c_str());
-        return;
-    }
-    log.Printf("\tBackup %s -> %s\n", target.c_str(), backup.c_str());
-    backups.push_back(BackupEntry{target, backup});
-    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
 } // namespace
 
 void Installer::CopySetupFiles()
@@ -50,7 +38,7 @@ void Installer::CopySetupFiles()
 
     for (Component* component : m_components) {
         std::string script = m_strDestinationPath + "\\" + component->FileName();
-        BackUpScriptCopy(script, m_log, m_backups);
+        BackupFile(script);
         SetFileAttributesA(script.c_str(), kScriptCopyAttributes);
         std::string source = m_strSourcePath + "\\" + component->FileName();
         CopyFileA(source.c_str(), script.c_str(), FALSE);
