@@ -39,8 +39,6 @@ void SetupLog::WriteRaw(const char* data, size_t size)
     if (!m_file || size == 0)
         return;
     std::fwrite(data, 1, size, m_file);
-    // Flushed at once so that the log is complete even if the process dies.
-    std::fflush(m_file);
 }
 
 SetupLog& SetupLog::Write(const char* text)
@@ -65,6 +63,8 @@ SetupLog& SetupLog::Write(const char* text)
         m_bLineStarted = false;
         part = end + 1;
     }
+    // Flushed at once so that the log is complete even if the process dies.
+    std::fflush(m_file);
     return *this;
 }
 
@@ -106,8 +106,10 @@ SetupLog& SetupLog::TimeStamp()
     char text[64];
     int n = std::snprintf(text, sizeof text, "(%02u:%02u %02u/%02u/%u)", now.wHour, now.wMinute, now.wDay,
                           now.wMonth, now.wYear);
-    if (n > 0)
+    if (n > 0 && m_file) {
         WriteRaw(text, static_cast<size_t>(n));
+        std::fflush(m_file);
+    }
     return *this;
 }
 
