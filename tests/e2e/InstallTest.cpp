@@ -312,6 +312,28 @@ TEST_F(Maintenance, RemoveAllWithNothingLeftShowsOnlyTheEndMessage)
     EXPECT_NE(ReadAnsiText(Product("Setup.log")).find("Installation type is Удалить всё"), std::string::npos);
 }
 
+TEST_F(Maintenance, YesToTheFoundProductReinstallsItInTheSameConfiguration)
+{
+    ASSERT_TRUE(WriteBytes(Product("Core\\core.dat"), "damaged"));
+    // An interactive run from the distribution while the product is installed elsewhere.
+    SetupResult r = RunSetup(m_dist.SetupExe(), "-w", "match \"Найдена установленная версия\" press Yes\ndefault press OK");
+    EXPECT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
+    ASSERT_EQ(r.Boxes("Найдена установленная версия продукта Шлюз.").size(), 1u) << r.driver.transcriptText;
+    EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), ProductFiles::kCoreData);
+    EXPECT_EQ(FileOrMissing(Product("Tools\\tool.txt")), "<missing>");
+    EXPECT_EQ(RecordValue("InstalledComponents"), ",setup.inf,core.inf,client.inf,");
+    std::string log = ReadAnsiText(Product("Setup.log"));
+    EXPECT_NE(log.find("Installation type is Установить снова"), std::string::npos) << log;
+}
+
+TEST_F(Maintenance, NoToTheFoundProductStartsAFirstInstallation)
+{
+    SetupResult r = RunSetup(m_dist.SetupExe(), "-w", "match \"Найдена установленная версия\" press No\ndefault press OK");
+    EXPECT_EQ(r.exitCode, 1223) << r.driver.transcriptText;
+    // Until the wizard exists the first-installation road ends there.
+    EXPECT_EQ(r.Boxes("Internal Error: WIZARD failed !").size(), 1u) << r.driver.transcriptText;
+}
+
 class Rollback : public InstallBase {};
 
 TEST_F(Rollback, MissingSourceOnFirstInstallationIntoANewFolderRemovesIt)
