@@ -1,9 +1,12 @@
 // Installation cost against the number of files: a generated product of N files of 50 KiB in
 // 20 folders and 10 components, installed silently by setup.exe, by Wine's own INF installer
 // from one equivalent script, by a bare SetupAPI queue and by a plain CopyFile loop; then
-// reinstalled over itself and removed. Each figure is the median of several runs; every
-// process is timed from its creation to its end as the system records them, and its memory is
-// sampled while it runs (Wine answers nothing for a process that has ended).
+// reinstalled over itself and removed. Reference loops over an installed tree (saving each
+// target first; the queue with and without setup.exe's copy style) show what Wine's own file
+// operations cost there. Each figure is the median of several runs; every process is timed from
+// its creation to its end as the system records them, and its memory is sampled while it runs
+// (Wine answers nothing for a process that has ended). One more run of setup.exe, with its log
+// on a known path, is timed by the log's growth to show which step the time goes to.
 #include "app/SetupLog.h"
 #include "engine/FolderRemoval.h"
 
@@ -446,7 +449,7 @@ struct Options {
 
 struct SizeResult {
     int files = 0;
-    std::map<char, std::vector<double>> times; // a b c q r o v d e
+    std::map<char, std::vector<double>> times; // by the letters printed
     std::map<char, SIZE_T> peakWs, peakPrivate;
     LogCost logA, logD;
     size_t linesA = 0, linesD = 0;
@@ -625,6 +628,10 @@ SizeResult Measure(const Options& o, int count)
                         nullptr);
         Note(r, 'q', q, count, CountFiles(destQ));
         RemoveTree(destQ);
+        Watched fresh = Run(Quote(self) + " --queue-newer " + Quote(dist) + " " + Quote(destQ) + " " +
+                                std::to_string(count), "", nullptr);
+        Note(r, 'n', fresh, count, CountFiles(destQ));
+        RemoveTree(destQ);
 
         Watched b = Run(Quote(rundll) + " setupapi.dll,InstallHinfSection DefaultInstall 128 " + dist + "\\single.inf",
                         dist, nullptr);
@@ -756,15 +763,17 @@ int Benchmark(const Options& o)
         const SizeResult& large = results.back();
         double n = double(large.files) / small.files;
         std::printf("\ngrowth from %d to %d files (x%.0f; linear = %.1f):", small.files, large.files, n, n);
-        for (char k : {'a', 'b', 'c', 'q', 'r', 'o', 'v', 'd', 'e'})
+        for (char k : {'a', 'b', 'c', 'q', 'n', 'r', 'o', 'v', 'd', 'e'})
             std::printf(" %c %.1f", k, Median(large.times.at(k)) / std::max(1e-9, Median(small.times.at(k))));
         std::printf("\n");
     }
-    std::printf("\nover an installed tree (seconds): o plain queue, v with setup.exe's copy style\n");
-    std::printf("%6s %7s %7s %7s\n", "files", "o", "v", "v-o");
+    std::printf("\nthe bare queue with no copy style and with setup.exe's (seconds): q, n into an empty folder;\n"
+                "o, v over the installed tree\n");
+    std::printf("%6s %7s %7s %7s %7s %7s %7s\n", "files", "q", "n", "n-q", "o", "v", "v-o");
     for (const SizeResult& r : results) {
-        double plain = Median(r.times.at('o')), newer = Median(r.times.at('v'));
-        std::printf("%6d %7.2f %7.2f %7.2f\n", r.files, plain, newer, newer - plain);
+        auto m = [&](char k) { return Median(r.times.at(k)); };
+        std::printf("%6d %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f\n", r.files, m('q'), m('n'), m('n') - m('q'), m('o'),
+                    m('v'), m('v') - m('o'));
     }
     bool ok = true;
     for (const SizeResult& r : results)
