@@ -135,7 +135,7 @@ bool CSetupApp::InitInstance()
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     // COM is initialised by the steps that use it, on their own thread (the installation may
-    // run on a worker): it costs every run some 2 MB, and start-up needs none of it.
+    // run on a worker); start-up needs none of it.
 
     log.Printf("Command line = %s\n", GetCommandLineA());
     if (!ParseCommandLine())
