@@ -30,8 +30,9 @@ run() { # title, program (Windows path), arguments...
   local title="$1"; shift
   echo; echo "=============== $title ==============="
   echo "\$ $*"
+  # Console output of the started programs (the self-deletion's batch file) is in code page 1251.
   wine "$driver" --script "$(winepath -w "$work/answers.txt")" --transcript "$(winepath -w "$work/transcript.txt")" \
-    --timeout 300 -- "$@"
+    --timeout 300 -- "$@" > "$work/console.txt" 2>&1
   local rc=$?
   echo "--- what setup.exe showed:"
   cat "$work/transcript.txt"
@@ -65,6 +66,9 @@ show_log "$product/Setup.log" 20
 run "Maintenance: remove everything from the product folder" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a remove.ini
 # The setup copy deletes itself through unsetup.bat once setup.exe has ended.
 for _ in $(seq 1 30); do [ -e "$product/Setup.exe" ] || break; sleep 1; done
+sleep 1
+echo "--- console of unsetup.bat:"
+tr -d '\r' < "$work/console.txt" | iconv -f cp1251 -t utf-8 -c | sed '/^$/d'
 show_product
 failed="$prefix/drive_c/windows/MorvalenSetup.log"
 [ -f "$failed" ] && show_log "$failed" 40
