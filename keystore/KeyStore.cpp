@@ -238,9 +238,9 @@ DWORD KeyStore::ExtractUserKey(const StoreIdentity& identity, const std::string&
     storage.Reset();
 
     const std::string path = JoinPath(strDestinationPath, identity.strKeyFile);
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid()) {
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         const DWORD error = GetLastError();
         log.Line("Cannot create the key file in %s (error %lu)", strDestinationPath.c_str(),
                  static_cast<unsigned long>(error));
@@ -251,11 +251,11 @@ DWORD KeyStore::ExtractUserKey(const StoreIdentity& identity, const std::string&
     while (written < keyFile.size() && error == ERROR_SUCCESS) {
         DWORD done = 0;
         const DWORD chunk = static_cast<DWORD>(keyFile.size() - written);
-        if (!WriteFile(file.Get(), keyFile.data() + written, chunk, &done, nullptr) || done == 0)
+        if (!WriteFile(file.get(), keyFile.data() + written, chunk, &done, nullptr) || done == 0)
             error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
         written += done;
     }
-    if (!file.Close() && error == ERROR_SUCCESS) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    if (!CloseWrittenFile(file) && error == ERROR_SUCCESS) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     if (error != ERROR_SUCCESS) {
         DeleteFileA(path.c_str());
         log.Line("Cannot write the key file in %s (error %lu)", strDestinationPath.c_str(),

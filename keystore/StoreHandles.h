@@ -1,7 +1,10 @@
 #pragma once
+#include "app/win/Handles.h"
+
 #include <windows.h>
 
-// Owners of the handles the store opens, so that no way out of an operation leaks one.
+// Owners of the handles the store opens, so that no way out of an operation leaks one; files are
+// owned by the program's UniqueFile.
 
 // A COM interface pointer released when it ends.
 template <class T>
@@ -28,25 +31,4 @@ public:
 
 private:
     T* m_p = nullptr;
-};
-
-class UniqueFileHandle {
-public:
-    explicit UniqueFileHandle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
-    ~UniqueFileHandle() { Close(); }
-    UniqueFileHandle(const UniqueFileHandle&) = delete;
-    UniqueFileHandle& operator=(const UniqueFileHandle&) = delete;
-
-    HANDLE Get() const { return m_h; }
-    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
-    // Closes now and reports whether the close succeeded (a written file's last chance to fail).
-    bool Close() {
-        bool ok = true;
-        if (IsValid()) ok = CloseHandle(m_h) != FALSE;
-        m_h = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE m_h;
 };

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "tumbler2/Tumbler2Resource.h"
-#include "tumbler2/UniqueHook.h"
+#include "app/win/Handles.h"
 
 namespace {
 

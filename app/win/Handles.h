@@ -71,6 +71,11 @@ struct ServiceHandleTraits {
     static bool IsValid(SC_HANDLE h) { return h != nullptr; }
     static void Close(SC_HANDLE h) { CloseServiceHandle(h); }
 };
+struct HookTraits {
+    static HHOOK Invalid() { return nullptr; }
+    static bool IsValid(HHOOK h) { return h != nullptr; }
+    static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
+};
 struct LibraryTraits {
     static HMODULE Invalid() { return nullptr; }
     static bool IsValid(HMODULE h) { return h != nullptr; }
@@ -84,3 +89,11 @@ using UniqueRegKey = UniqueResource<HKEY, RegKeyTraits>;
 using UniqueInf = UniqueResource<HINF, InfHandleTraits>;
 using UniqueServiceHandle = UniqueResource<SC_HANDLE, ServiceHandleTraits>;
 using UniqueLibrary = UniqueResource<HMODULE, LibraryTraits>;
+using UniqueHook = UniqueResource<HHOOK, HookTraits>;
+
+// Closes a written file at once and says whether that worked: a write's last chance to fail.
+inline bool CloseWrittenFile(UniqueFile& file)
+{
+    HANDLE handle = file.release();
+    return !FileHandleTraits::IsValid(handle) || CloseHandle(handle) != FALSE;
+}

@@ -44,24 +44,24 @@ std::string HResultText(HRESULT hr) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid()) return false;
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > (16 << 20)) return false;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > (16 << 20)) return false;
     bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD got = 0;
-    return bytes.empty() || (ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+    return bytes.empty() || (ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) &&
                              got == bytes.size());
 }
 
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
-    if (!file.IsValid()) return false;
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (!file) return false;
     DWORD done = 0;
-    const bool ok = size == 0 || (WriteFile(file.Get(), data, static_cast<DWORD>(size), &done, nullptr) && done == size);
-    return file.Close() && ok;
+    const bool ok = size == 0 || (WriteFile(file.get(), data, static_cast<DWORD>(size), &done, nullptr) && done == size);
+    return CloseWrittenFile(file) && ok;
 }
 
 // A list saved as UTF-8 with a BOM is turned into the ANSI code page, which setup compares in.

@@ -5,13 +5,6 @@
 namespace testdriver {
 namespace {
 
-struct HookTraits {
-    static HHOOK Invalid() { return nullptr; }
-    static bool IsValid(HHOOK h) { return h != nullptr; }
-    static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
-};
-using UniqueHook = UniqueHandle<HHOOK, HookTraits>;
-
 const DWORD kAnswerWaitMs = 1000;
 
 }  // namespace
