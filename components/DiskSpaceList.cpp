@@ -1,5 +1,7 @@
 #include "components/DiskSpaceList.h"
 
+#include "app/AnsiText.h"
+
 #include "components/DiskSpaceRules.h"
 #include "engine/Installer.h"
 
@@ -11,9 +13,7 @@
 std::string DriveOfPath(const std::string& path)
 {
     if (path.size() >= 2 && path[1] == ':' && IsCharAlphaA(path[0])) {
-        char letter[2] = {path[0], 0};
-        CharUpperBuffA(letter, 1);
-        return std::string(1, letter[0]) + ":";
+        return ToUpperAnsi(path.substr(0, 1)) + ":";
     }
     if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
         size_t server = path.find('\\', 2);
@@ -23,8 +23,7 @@ std::string DriveOfPath(const std::string& path)
         std::string root = path.substr(0, share);
         if (root.size() == server + 1)
             return std::string();
-        CharUpperBuffA(&root[0], static_cast<DWORD>(root.size()));
-        return root;
+        return ToUpperAnsi(root);
     }
     return std::string();
 }
@@ -63,12 +62,6 @@ const char kPlatformSuffix[] = ".amd64";
 const char kPlatformSuffix[] = ".x86";
 #endif
 
-std::string Lower(std::string text)
-{
-    if (!text.empty())
-        CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
 
 bool Field(INFCONTEXT& context, DWORD field, std::string& text)
 {
@@ -142,7 +135,7 @@ struct SourceIndex {
                 do {
                     std::string id, folder;
                     if (Field(context, 0, id))
-                        diskFolders[Lower(id)] = Field(context, 4, folder) ? folder : std::string();
+                        diskFolders[ToLowerAnsi(id)] = Field(context, 4, folder) ? folder : std::string();
                 } while (Next(context));
             }
             std::string files = "SourceDisksFiles" + suffix;
@@ -153,12 +146,12 @@ struct SourceIndex {
                         continue;
                     SourceFile file;
                     Field(context, 1, file.strDisk);
-                    file.strDisk = Lower(file.strDisk);
+                    file.strDisk = ToLowerAnsi(file.strDisk);
                     Field(context, 2, file.strSubFolder);
                     INT listed = 0;
                     if (SetupGetIntField(&context, 3, &listed) && listed >= 0)
                         file.nListedSize = listed;
-                    this->files[Lower(name)] = file;
+                    this->files[ToLowerAnsi(name)] = file;
                 } while (Next(context));
             }
         }
@@ -168,7 +161,7 @@ struct SourceIndex {
     std::string PathOf(const std::string& root, const std::string& name, long long& listedSize) const
     {
         listedSize = -1;
-        auto it = files.find(Lower(name));
+        auto it = files.find(ToLowerAnsi(name));
         if (it == files.end())
             return JoinPath(root, name);
         listedSize = it->second.nListedSize;
@@ -330,7 +323,7 @@ void DiskSpaceList::AddSection(Component& component, const char* section)
 {
     if (!section)
         return;
-    Impl::Key key(&component, Lower(section));
+    Impl::Key key(&component, ToLowerAnsi(section));
     auto it = m_pImpl->sections.find(key);
     // Measured once: the list never looks at the disk again, so a toggle costs only the sums.
     if (it == m_pImpl->sections.end())
@@ -346,7 +339,7 @@ void DiskSpaceList::RemoveSection(Component& component, const char* section)
 {
     if (!section)
         return;
-    auto it = m_pImpl->sections.find(Impl::Key(&component, Lower(section)));
+    auto it = m_pImpl->sections.find(Impl::Key(&component, ToLowerAnsi(section)));
     if (it == m_pImpl->sections.end() || !it->second.bActive)
         return;
     it->second.bActive = false;

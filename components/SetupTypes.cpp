@@ -1,23 +1,16 @@
 #include "engine/Installer.h"
 
+#include "app/AnsiText.h"
 #include "app/Messages.h"
 #include "resources/resource.h"
 
-namespace {
-std::string ToLower(std::string text)
-{
-    if (!text.empty())
-        CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-} // namespace
 
 void Installer::AdjustInstalledComponents()
 {
     LogIndent indent(m_log);
-    std::string installed = ToLower(m_strInstalledComponents);
+    std::string installed = ToLowerAnsi(m_strInstalledComponents);
     for (Component* component : m_components) {
-        std::string needle = "," + ToLower(component->FileName()) + ",";
+        std::string needle = "," + ToLowerAnsi(component->FileName()) + ",";
         bool isInstalled = installed.find(needle) != std::string::npos;
         component->SetInstalled(isInstalled, false);
         component->SetSelected(isInstalled, false);

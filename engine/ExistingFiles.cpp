@@ -1,6 +1,7 @@
 #include "engine/ExistingFiles.h"
 
 #include "app/win/Handles.h"
+#include "app/AnsiText.h"
 #include "engine/FilePathsText.h"
 
 namespace {
@@ -11,8 +12,8 @@ ExistingFiles::Folder& ExistingFiles::FolderOf(const std::string& path, std::str
 {
     size_t slash = path.find_last_of('\\');
     std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    *name = LowerCasePath(slash == std::string::npos ? path : path.substr(slash + 1));
-    auto inserted = m_folders.emplace(LowerCasePath(folderPath), Folder());
+    *name = ToLowerAnsi(slash == std::string::npos ? path : path.substr(slash + 1));
+    auto inserted = m_folders.emplace(ToLowerAnsi(folderPath), Folder());
     Folder& folder = inserted.first->second;
     if (!inserted.second || folderPath.empty())
         return folder;
@@ -28,9 +29,9 @@ ExistingFiles::Folder& ExistingFiles::FolderOf(const std::string& path, std::str
     do {
         if (IsDots(found.cFileName))
             continue;
-        folder.names.insert(LowerCasePath(found.cFileName));
+        folder.names.insert(ToLowerAnsi(found.cFileName));
         if (found.cAlternateFileName[0])
-            folder.names.insert(LowerCasePath(found.cAlternateFileName));
+            folder.names.insert(ToLowerAnsi(found.cAlternateFileName));
     } while (FindNextFileA(find.get(), &found));
     folder.bListed = GetLastError() == ERROR_NO_MORE_FILES;
     if (!folder.bListed)

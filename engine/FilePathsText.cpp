@@ -26,10 +26,3 @@ std::string NarrowPathText(const void* text)
     return narrow;
 }
 
-std::string LowerCasePath(const std::string& path)
-{
-    std::string key = path;
-    if (!key.empty())
-        CharLowerBuffA(&key[0], static_cast<DWORD>(key.size()));
-    return key;
-}

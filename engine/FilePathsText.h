@@ -8,6 +8,3 @@ bool LooksLikeWideText(const void* text);
 
 // The path as ANSI text, whichever of the two forms the record holds; empty for null.
 std::string NarrowPathText(const void* text);
-
-// The path in lower case (the ANSI code page's letters too): a key for paths SetupAPI gave.
-std::string LowerCasePath(const std::string& path);

@@ -1,4 +1,5 @@
 #include "app/SystemLibrary.h"
+#include "app/AnsiText.h"
 #include "engine/FilePathsText.h"
 #include "engine/Installer.h"
 
@@ -131,7 +132,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         if (exists) {
             m_log.Write(" (overwrite)");
             BackupFile(target);
-        } else if (queue.touchedFiles.insert(LowerCasePath(target)).second) {
+        } else if (queue.touchedFiles.insert(ToLowerAnsi(target)).second) {
             // Recorded once, even when the platform starts the same copy again.
             queue.createdFiles.push_back(target);
         }

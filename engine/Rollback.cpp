@@ -1,5 +1,6 @@
 #include "app/Messages.h"
 #include "app/win/Handles.h"
+#include "app/AnsiText.h"
 #include "engine/FilePathsText.h"
 #include "engine/FolderRemoval.h"
 #include "engine/Installer.h"
@@ -79,7 +80,7 @@ bool Installer::BackupFile(const std::string& file)
 {
     // Only the first save keeps the file as it was before the run; a file the run created
     // needs none, since a rollback deletes it.
-    std::string key = LowerCasePath(file);
+    std::string key = ToLowerAnsi(file);
     if (m_pQueue && m_pQueue->touchedFiles.count(key))
         return true;
     std::string backup = file + ".backup";

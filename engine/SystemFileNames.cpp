@@ -1,5 +1,7 @@
 #include "engine/SystemFileNames.h"
 
+#include "app/AnsiText.h"
+
 void SystemFileNames::Load(HINF script, const char* section)
 {
     m_names.clear();
@@ -21,8 +23,5 @@ bool SystemFileNames::Contains(const std::string& path) const
 std::string SystemFileNames::NameKey(const std::string& path)
 {
     size_t slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!name.empty())
-        CharLowerBuffA(&name[0], static_cast<DWORD>(name.size())); // the ANSI code page's letters too
-    return name;
+    return ToLowerAnsi(slash == std::string::npos ? path : path.substr(slash + 1));
 }

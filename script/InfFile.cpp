@@ -1,5 +1,7 @@
 #include "script/InfFile.h"
 
+#include "app/AnsiText.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,10 +13,7 @@ std::string ScriptIdentity(const char* path)
     for (const char* p = path; *p; p = CharNextA(p))
         if (*p == '\\' || *p == '/' || *p == ':')
             name = p + 1;
-    std::string id(name);
-    if (!id.empty())
-        CharLowerBuffA(&id[0], static_cast<DWORD>(id.size()));
-    return id;
+    return ToLowerAnsi(name);
 }
 
 bool InfFile::OpenScript(const char* path)

@@ -1,18 +1,11 @@
 #include "engine/Installer.h"
 
+#include "app/AnsiText.h"
 #include "app/Messages.h"
 #include "resources/resource.h"
 
 #include <cstdio>
 
-namespace {
-std::string ToUpper(std::string text)
-{
-    if (!text.empty())
-        CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-} // namespace
 
 bool Installer::LoadSettings()
 {
@@ -94,7 +87,7 @@ void Installer::ReadExecuteSection()
         program.strDescription = GetString(2, "");
         program.bCheckExitCode = GetInt(3, 1) != 0;
         program.nSuccessCode = GetInt(4, 0);
-        program.strCondition = ToUpper(GetString(5, ""));
+        program.strCondition = ToUpperAnsi(GetString(5, ""));
         program.bDisplay = GetInt(6, 1) != 0;
         bool keep = true;
         if (program.strCondition.empty()) {
