@@ -35,21 +35,30 @@ bool AskSafeModeRemoval(const std::string& folder)
     return MessageBoxA(nullptr, text, "SAFE MODE", MB_YESNO) == IDYES;
 }
 
-bool RemoveTree(const std::string& folder, unsigned flags, const FolderExclusions& exclusions)
+// Calls visit(path, isFolder) for each entry of the folder but "." and "..", until it answers
+// false. False when the folder cannot be listed or the visit was stopped.
+template <typename Visit>
+bool ForEachEntry(const std::string& folder, Visit visit)
 {
-    if (exclusions.IsExcluded(folder))
-        return true;
     WIN32_FIND_DATAA entry;
     UniqueFindHandle find(FindFirstFileA(Join(folder, "*.*").c_str(), &entry));
     if (!find)
         return false;
-    bool result = true;
     do {
-        if (IsDots(entry.cFileName))
-            continue;
-        std::string path = Join(folder, entry.cFileName);
+        if (!IsDots(entry.cFileName) &&
+            !visit(Join(folder, entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
+            return false;
+    } while (FindNextFileA(find.get(), &entry));
+    return true;
+}
+
+bool RemoveTree(const std::string& folder, unsigned flags, const FolderExclusions& exclusions)
+{
+    if (exclusions.IsExcluded(folder))
+        return true;
+    bool result = true;
+    bool walked = ForEachEntry(folder, [&](const std::string& path, bool isFolder) {
         bool excluded = exclusions.IsExcluded(path);
-        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         bool outcome = true;
         if (!isFolder || excluded) {
             if ((flags & kRemoveFiles) && !excluded) {
@@ -62,13 +71,12 @@ bool RemoveTree(const std::string& folder, unsigned flags, const FolderExclusion
             // The ordinary removal: it takes the sub-folder only when it is empty.
             outcome = RemoveDirectoryA(path.c_str()) != FALSE;
         }
-        if (!outcome) {
+        if (!outcome)
             result = false;
-            if (!(flags & kRemoveContinue))
-                return false;
-        }
-    } while (FindNextFileA(find.get(), &entry));
-    find.reset();
+        return outcome || (flags & kRemoveContinue) != 0;
+    });
+    if (!walked)
+        return false;
     if ((flags & kRemoveSelf) && !exclusions.IsAncestorOfExcluded(folder))
         result = RemoveDirectoryA(folder.c_str()) != FALSE;
     return result;
@@ -113,21 +121,10 @@ bool IsFolderEmpty(const std::string& folder, const FolderExclusions& exclusions
 {
     if (exclusions.IsExcluded(folder))
         return true;
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA(Join(folder, "*.*").c_str(), &entry));
-    if (!find)
-        return false;
-    do {
-        if (IsDots(entry.cFileName))
-            continue;
-        std::string path = Join(folder, entry.cFileName);
-        if (exclusions.IsExcluded(path))
-            continue;
-        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!isFolder || !exclusions.IsAncestorOfExcluded(path))
-            return false;
-    } while (FindNextFileA(find.get(), &entry));
-    return true;
+    // Anything but an excluded path or a folder leading to one is content.
+    return ForEachEntry(folder, [&](const std::string& path, bool isFolder) {
+        return exclusions.IsExcluded(path) || (isFolder && exclusions.IsAncestorOfExcluded(path));
+    });
 }
 
 bool RemoveFolderTree(const std::string& folder, unsigned flags, const FolderExclusions& exclusions)
