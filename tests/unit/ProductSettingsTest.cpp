@@ -7,17 +7,6 @@
 namespace {
 const char kHeader[] = "[Version]\r\nSignature=\"$Windows NT$\"\r\n";
 
-OsVersion Version(unsigned long platform, unsigned long major, unsigned long minor, unsigned long build)
-{
-    OsVersion v;
-    v.bValid = true;
-    v.nPlatformId = platform;
-    v.nMajor = major;
-    v.nMinor = minor;
-    v.nBuild = build;
-    return v;
-}
-
 void DeleteTree(const std::string& key)
 {
     HKEY h;
@@ -56,10 +45,10 @@ TEST(ProductSettingsTest, ProductKeyAndVersionRule)
     struct Case {
         OsVersion version;
         bool supported;
-    } cases[] = {{Version(VER_PLATFORM_WIN32_NT, 5, 0, 2195), true},
-                 {Version(VER_PLATFORM_WIN32_NT, 5, 0, 2194), false},
-                 {Version(VER_PLATFORM_WIN32_NT, 5, 1, 0), true},
-                 {Version(VER_PLATFORM_WIN32_NT, 4, 0, 1381), false}};
+    } cases[] = {{TestOsVersion(VER_PLATFORM_WIN32_NT, 5, 0, 2195), true},
+                 {TestOsVersion(VER_PLATFORM_WIN32_NT, 5, 0, 2194), false},
+                 {TestOsVersion(VER_PLATFORM_WIN32_NT, 5, 1, 0), true},
+                 {TestOsVersion(VER_PLATFORM_WIN32_NT, 4, 0, 1381), false}};
     for (const auto& c : cases) {
         ScratchFolder dir;
         // VerError shown in a box would block the test: only the passing cases load fully.
@@ -80,7 +69,7 @@ TEST(ProductSettingsTest, ProductKeyAndVersionRule)
 TEST(ProductSettingsTest, WithoutCheckVersionTheVersionLinesAreIgnored)
 {
     ScratchFolder dir;
-    Installer installer(Version(VER_PLATFORM_WIN32_NT, 4, 0, 1381));
+    Installer installer(TestOsVersion(VER_PLATFORM_WIN32_NT, 4, 0, 1381));
     ASSERT_TRUE(installer.OpenScript(dir.WriteAnsi("setup.inf", kSettings + "WindowsNT=9,0,0\r\n").c_str()));
     EXPECT_TRUE(installer.m_bOsSupported);
 }
@@ -92,7 +81,7 @@ TEST(ProductSettingsTest, ExecuteConditions)
                                      "plain.exe=/q,Plain,0,3\r\n"
                                      "help.exe=,Help,1,0,htmlhelp,0\r\n"
                                      "sock.exe=,Sock,1,0,WINSOCK2\r\n";
-    Installer xp(Version(VER_PLATFORM_WIN32_NT, 5, 1, 2600));
+    Installer xp(TestOsVersion(VER_PLATFORM_WIN32_NT, 5, 1, 2600));
     ASSERT_TRUE(xp.OpenScript(dir.WriteAnsi("setup.inf", script).c_str()));
     ASSERT_EQ(xp.m_programs.size(), 1u);
     EXPECT_EQ(xp.m_programs[0].strFile, "plain.exe");
@@ -101,7 +90,7 @@ TEST(ProductSettingsTest, ExecuteConditions)
     EXPECT_EQ(xp.m_programs[0].nSuccessCode, 3);
     EXPECT_TRUE(xp.m_programs[0].bDisplay);
 
-    Installer nt4(Version(VER_PLATFORM_WIN32_NT, 4, 0, 1381));
+    Installer nt4(TestOsVersion(VER_PLATFORM_WIN32_NT, 4, 0, 1381));
     ASSERT_TRUE(nt4.OpenScript(dir.File("setup.inf").c_str()));
     ASSERT_EQ(nt4.m_programs.size(), 2u);
     EXPECT_EQ(nt4.m_programs[1].strFile, "help.exe");

@@ -42,3 +42,14 @@ std::string ScratchFolder::WriteAnsi(const std::string& name, const std::string&
 std::string ReadFileBytes(const std::string& path) { return e2e::ReadFileBytes(path).value_or(std::string()); }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+OsVersion TestOsVersion(unsigned long platform, unsigned long major, unsigned long minor, unsigned long build)
+{
+    OsVersion v;
+    v.bValid = true;
+    v.nPlatformId = platform;
+    v.nMajor = major;
+    v.nMinor = minor;
+    v.nBuild = build;
+    return v;
+}

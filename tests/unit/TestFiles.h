@@ -1,4 +1,5 @@
 #pragma once
+#include "app/OsVersion.h"
 #include "e2esupport/ScratchFolder.h"
 
 #include <string>
@@ -23,3 +24,6 @@ std::string Utf8ToAnsi(const std::string& utf8);
 std::string AnsiToUtf8(const std::string& ansi);
 // A file or a folder.
 bool FileExists(const std::string& path);
+
+// A version as the system would report it, for the version rules.
+OsVersion TestOsVersion(unsigned long platform, unsigned long major, unsigned long minor, unsigned long build);
