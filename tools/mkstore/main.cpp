@@ -111,15 +111,15 @@ bool ReadStoreKeySetting(const std::string& infPath, std::string& keyText) {
     return true;
 }
 
-bool LoadContainer(const std::string& spec, uint8_t container[storeformat::kContainerSize]) {
-    if (!spec.empty() && spec[0] == '@') {
+bool LoadContainer(const std::string& field, uint8_t container[storeformat::kContainerSize]) {
+    if (!field.empty() && field[0] == '@') {
         std::string bytes;
-        if (!ReadWholeFile(spec.substr(1), bytes) || bytes.size() != storeformat::kContainerSize) return false;
+        if (!ReadWholeFile(field.substr(1), bytes) || bytes.size() != storeformat::kContainerSize) return false;
         std::memcpy(container, bytes.data(), storeformat::kContainerSize);
         storeformat::SecureWipe(&bytes[0], bytes.size());
         return true;
     }
-    return storebuilder::ParseHexContainer(spec, container);
+    return storebuilder::ParseHexContainer(field, container);
 }
 
 HRESULT WriteStream(IStorage* parent, const std::string& name, const std::vector<uint8_t>& bytes) {
