@@ -332,19 +332,6 @@ void CSetupApp::SilentSetup()
     m_nExitCode = static_cast<int>(in.RunInstallation());
 }
 
-std::string CSetupApp::WindowsFolder() const
-{
-    char folder[MAX_PATH] = "";
-    // On a terminal server the shared Windows folder, not the user's own.
-    UniqueLibrary kernel = LoadSystemLibrary("kernel32.dll");
-    using GetFolderFn = UINT(WINAPI*)(LPSTR, UINT);
-    auto getSystemWindows = GetProcAddressAs<GetFolderFn>(kernel.get(), "GetSystemWindowsDirectoryA");
-    UINT n = getSystemWindows ? getSystemWindows(folder, MAX_PATH) : GetWindowsDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return std::string();
-    return std::string(folder, n);
-}
-
 int CSetupApp::ExitInstance()
 {
     Installer& in = m_installer;

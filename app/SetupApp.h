@@ -47,7 +47,6 @@ private:
     bool StartInstallThread();
     void OnInstallFinished(WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI InstallThreadProc(LPVOID app);
-    std::string WindowsFolder() const;
     void OfferLeftoverRemoval();
 
     std::string m_strInstructionsFile = "silent.ini";

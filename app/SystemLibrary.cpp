@@ -29,3 +29,15 @@ void RestrictDllSearchToSystemFolder()
     if (setDllDirectory)
         setDllDirectory(""); // takes the current folder out of the search order
 }
+
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH] = "";
+    using GetFolderFn = UINT(WINAPI*)(LPSTR, UINT);
+    auto getSystemWindows =
+        GetProcAddressAs<GetFolderFn>(GetModuleHandleA("kernel32.dll"), "GetSystemWindowsDirectoryA");
+    UINT n = getSystemWindows ? getSystemWindows(folder, MAX_PATH) : GetWindowsDirectoryA(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    return std::string(folder, n);
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include "app/win/Handles.h"
 
+#include <string>
+
 // System libraries bound at run time are loaded from the system folder by full path, so that a
 // foreign DLL lying in the distribution folder can never answer for them.
 UniqueLibrary LoadSystemLibrary(const char* fileName);
@@ -13,3 +15,7 @@ Fn GetProcAddressAs(HMODULE module, const char* name)
 {
     return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
+
+// The Windows folder: on a terminal server the shared one, not the user's own. Empty when the
+// system does not tell.
+std::string WindowsFolder();

@@ -1,6 +1,7 @@
 #include "engine/Removal.h"
 
 #include "app/win/Handles.h"
+#include "app/SystemLibrary.h"
 #include "engine/Installer.h"
 
 #include <cstring>
@@ -26,13 +27,6 @@ std::string BatchLiteral(const std::string& path)
         text += c;
     }
     return text;
-}
-
-std::string WindowsFolder()
-{
-    char folder[MAX_PATH] = "";
-    UINT n = GetWindowsDirectoryA(folder, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(folder) : std::string();
 }
 
 std::string TempFolderPath()
