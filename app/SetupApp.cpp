@@ -70,9 +70,7 @@ void CSetupApp::ApplyOptions(const CommandLineOptions& o)
         DWORD n = GetFullPathNameA(o.strLogFile.c_str(), MAX_PATH, full, nullptr);
         std::string path = (n > 0 && n < MAX_PATH) ? std::string(full) : o.strLogFile;
         in.m_bMoveLog = false;
-        if (!in.m_log.MoveTo(path.c_str(), true))
-            in.m_log.Printf("Can't move the log to \"%s\" (error %lu)\n", path.c_str(),
-                            static_cast<unsigned long>(GetLastError()));
+        in.m_log.MoveToAndContinue(path);
     }
     if (o.bDestination)
         in.SetDestinationPath(o.strDestination);
@@ -147,10 +145,7 @@ bool CSetupApp::InitInstance()
 
     log.Write("CSetupApp::InitInstance()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
     if (in.m_bMaintenance && in.m_bMoveLog) {
-        std::string target = in.m_strDestinationPath + "\\Setup.log";
-        if (!log.MoveTo(target.c_str(), true))
-            log.Printf("Can't move the log to \"%s\" (error %lu)\n", target.c_str(),
-                       static_cast<unsigned long>(GetLastError()));
+        log.MoveToAndContinue(in.m_strDestinationPath + "\\Setup.log");
     }
 
     if (!HasAdministratorRights(in.m_bNT)) {

@@ -156,6 +156,14 @@ bool AppendOrCopyFile(const char* from, const char* to)
     return ok;
 }
 
+bool SetupLog::MoveToAndContinue(const std::string& path)
+{
+    if (MoveTo(path.c_str(), true))
+        return true;
+    Printf("Can't move the log to \"%s\" (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
+    return false;
+}
+
 bool SetupLog::MoveTo(const char* path, bool reopen)
 {
     if (!m_strFileName.empty() && lstrcmpiA(path, m_strFileName.c_str()) == 0) {

@@ -31,6 +31,8 @@ public:
 
     // Moves the log by copying (appending to an existing target); see MoveLogFile.
     bool MoveTo(const char* path, bool reopen);
+    // MoveTo with reopening; a failure is written to the log where it goes on.
+    bool MoveToAndContinue(const std::string& path);
 
 private:
     void WriteRaw(const char* data, size_t size);

@@ -371,12 +371,8 @@ DWORD Installer::RunInstallation()
         WritePrivateProfileStringA("Setup", "Installed", "1", marker.c_str());
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, marker.c_str()); // flush a cached profile
     }
-    if (m_bMoveLog) {
-        std::string target = m_strDestinationPath + "\\Setup.log";
-        if (!m_log.MoveTo(target.c_str(), true))
-            m_log.Printf("Can't move the log to \"%s\" (error %lu)\n", target.c_str(),
-                         static_cast<unsigned long>(GetLastError()));
-    }
+    if (m_bMoveLog)
+        m_log.MoveToAndContinue(m_strDestinationPath + "\\Setup.log");
     preserved.Restore();
     return 0;
 }
