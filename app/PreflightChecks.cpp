@@ -110,7 +110,7 @@ bool Installer::CheckLockedFileLine(Component& component)
     if (!ReadCheckLine(component, file, program))
         return false;
     m_log.Printf("Checking file = \"%s\"\t", file);
-    std::string path = m_strDestinationPath + "\\" + component.Folder() + "\\" + file;
+    std::string path = ComponentFolderPath(component) + "\\" + file;
     for (;;) {
         UniqueFile handle(
             CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
