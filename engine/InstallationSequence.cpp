@@ -342,6 +342,8 @@ void Installer::DecideRestart()
 DWORD Installer::RunInstallation()
 {
     // The service pre-check comes first here once services are installed by the program.
+    if (DWORD refused = RefuseUnsafeDestination())
+        return refused;
     CreateDestinationFolders();
     SetDirectoryIds();
     if (DWORD result = ExtractDistribution())

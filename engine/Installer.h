@@ -85,6 +85,11 @@ public:
     void RemoveComponentFolders();
     bool DeleteSetupProgram(bool restartPending);
 
+    // --- destination rules (DestinationRules.cpp) ---
+    // A destination no run may install into or remove (a drive root, a system folder): shows and
+    // logs why and gives the run's result; 0 when the destination may be used.
+    DWORD RefuseUnsafeDestination();
+
     // --- directory ids (DirectoryIds.cpp) ---
     void SetDirectoryIds();
     std::string ExpandPathPlaceholders(const std::string& text) const;

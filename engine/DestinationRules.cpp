@@ -1,0 +1,3 @@
+#include "engine/Installer.h"
+
+DWORD Installer::RefuseUnsafeDestination() { return 0; }
