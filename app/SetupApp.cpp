@@ -5,6 +5,7 @@
 #include "app/SafeMode.h"
 #include "app/SystemLibrary.h"
 #include "engine/FolderRemoval.h"
+#include "engine/RunRecovery.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>
@@ -123,6 +124,8 @@ bool CSetupApp::InitInstance()
     OpenLog();
     if (!TakeSingleInstanceMutex())
         return false;
+    // Holding the mutex, no other setup runs: a journal left on disk is a killed run's.
+    RecoverUnfinishedRuns(log);
     if (!in.m_bOsSupported) {
         std::string text = LoadResourceString(IDS_UNSUPPORTED_WINDOWS);
         log.Write(text).EndLine();
@@ -144,9 +147,9 @@ bool CSetupApp::InitInstance()
         return false;
 
     log.Write("CSetupApp::InitInstance()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
-    if (in.m_bMaintenance && in.m_bMoveLog) {
+    // Without a destination there is no product folder to follow.
+    if (in.m_bMaintenance && in.m_bMoveLog && !in.m_strDestinationPath.empty())
         log.MoveToAndContinue(in.m_strDestinationPath + "\\Setup.log");
-    }
 
     if (!HasAdministratorRights(in.m_bNT)) {
         std::string text = FormatResourceString(IDS_ADMIN_RIGHTS_REQUIRED, in.m_strProductName.c_str());
@@ -322,9 +325,34 @@ void CSetupApp::SilentSetup()
         m_nExitCode = kExitNoInstructions;
         return;
     }
+    if (!TakeMaintenanceRoad())
+        return;
     if (!in.m_bMaintenance)
         in.SetInstalled(false, true);
     m_nExitCode = static_cast<int>(in.RunInstallation());
+}
+
+bool CSetupApp::TakeMaintenanceRoad()
+{
+    Installer& in = m_installer;
+    int type = in.m_nSetupType;
+    if (type != kSetupAddRemove && type != kSetupReinstall && type != kSetupRemoveAll)
+        return true;
+    if (!in.m_bProductFound) {
+        in.m_log.Printf("There is no installed product for the maintenance operation %d (%s): nothing is changed\n",
+                        type, in.SetupTypeText() ? in.SetupTypeText() : "");
+        m_nExitCode = kExitUnknownProduct;
+        return false;
+    }
+    if (in.m_bMaintenance)
+        return true;
+    // Started from a distribution: the operation is the found product's own maintenance.
+    in.m_log.Printf("The maintenance operation %d runs on the installed product in \"%s\"\n", type,
+                    in.m_strDestinationPath.c_str());
+    in.m_bMaintenance = true;
+    if (in.m_bMoveLog && !in.m_strDestinationPath.empty())
+        in.m_log.MoveToAndContinue(in.m_strDestinationPath + "\\Setup.log");
+    return true;
 }
 
 int CSetupApp::ExitInstance()
@@ -360,7 +388,8 @@ int CSetupApp::ExitInstance()
 void CSetupApp::OfferLeftoverRemoval()
 {
     Installer& in = m_installer;
-    std::string program = ProgramPath();
+    // The setup copy goes by itself after the run, whichever setup.exe ran the removal.
+    std::string program = in.SetupCopyPath();
     std::string logFile = in.m_log.FileName();
     in.m_log.Close();
     FolderExclusions keep({program, logFile});

@@ -13,6 +13,8 @@ const UINT WM_SETUP_INSTALL_FINISHED = WM_USER + 5;
 const int kExitCancelled = 1223;
 const int kExitNoInstructions = 6;
 const int kExitRebootNeeded = -16;
+// A maintenance operation without an installed product (ERROR_UNKNOWN_PRODUCT).
+const int kExitUnknownProduct = 1605;
 
 // Results of the wizard.
 const int kWizardFinished = 12325;
@@ -48,6 +50,9 @@ private:
     void OnInstallFinished(WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI InstallThreadProc(LPVOID app);
     void OfferLeftoverRemoval();
+    // A silent add/remove, reinstall or remove-all needs the installed product and becomes its
+    // maintenance run; false (the run ends) when there is none.
+    bool TakeMaintenanceRoad();
 
     std::string m_strInstructionsFile = "silent.ini";
     bool m_bShowBackground = true;

@@ -20,6 +20,8 @@ bool SetupLog::Open(const char* path, bool append)
     if (!m_file)
         return false;
     m_strFileName = path;
+    std::fseek(m_file, 0, SEEK_END);
+    m_nRunStart = append ? std::ftell(m_file) : 0;
     if (m_strFileName.size() > MAX_PATH - 1)
         m_strFileName.resize(MAX_PATH - 1);
     return true;
@@ -122,18 +124,22 @@ void SetupLog::Indent(Direction direction)
     m_strIndent.assign(static_cast<size_t>(m_nIndent), ' ');
 }
 
-bool AppendOrCopyFile(const char* from, const char* to)
+bool AppendOrCopyFile(const char* from, const char* to, long long offset)
 {
     if (GetFileAttributesA(from) == INVALID_FILE_ATTRIBUTES) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    if (GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES)
+    if (offset == 0 && GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES)
         return CopyFileA(from, to, TRUE) != FALSE;
 
     FILE* in = std::fopen(from, "rb");
     if (!in)
         return false;
+    if (offset > 0 && std::fseek(in, static_cast<long>(offset), SEEK_SET) != 0) {
+        std::fclose(in);
+        return false;
+    }
     FILE* out = std::fopen(to, "ab");
     if (!out) {
         std::fclose(in);
@@ -174,9 +180,17 @@ bool SetupLog::MoveTo(const char* path, bool reopen)
     if (!m_file)
         return false;
     std::string old = m_strFileName;
+    long long runStart = m_nRunStart;
     Close();
-    bool copied = AppendOrCopyFile(old.c_str(), path);
-    if (reopen)
+    // This run's part begins where the target ends now.
+    long long targetStart = 0;
+    WIN32_FILE_ATTRIBUTE_DATA target;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &target))
+        targetStart = (static_cast<long long>(target.nFileSizeHigh) << 32) | target.nFileSizeLow;
+    bool copied = AppendOrCopyFile(old.c_str(), path, runStart);
+    if (reopen) {
         Open(copied ? path : old.c_str(), true);
+        m_nRunStart = copied ? targetStart : runStart;
+    }
     return copied;
 }

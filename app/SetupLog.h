@@ -29,7 +29,9 @@ public:
     void Indent(Direction direction);
     int Indentation() const { return m_nIndent; }
 
-    // Moves the log by copying (appending to an existing target); see MoveLogFile.
+    // Moves the log by copying this run's part of it (appending to an existing target): a log
+    // that follows the product carries the earlier runs above this one's, and a move out of it
+    // must not take their text along again.
     bool MoveTo(const char* path, bool reopen);
     // MoveTo with reopening; a failure is written to the log where it goes on.
     bool MoveToAndContinue(const std::string& path);
@@ -42,6 +44,8 @@ private:
     int m_nIndent = 0;
     std::string m_strIndent;
     bool m_bLineStarted = false;
+    // Where this run's text begins in the file.
+    long long m_nRunStart = 0;
 };
 
 // Keeps the log indented for the lifetime of a step, whichever way the step is left.
@@ -56,6 +60,6 @@ private:
     SetupLog& m_log;
 };
 
-// Copies `from` to `to`: a new file when `to` is missing, else appended to its end in 64 KiB
-// chunks. Fails with ERROR_FILE_NOT_FOUND when `from` does not exist.
-bool AppendOrCopyFile(const char* from, const char* to);
+// Copies `from` (from byte `offset` on) to `to`: a new file when `to` is missing, else appended to
+// its end in 64 KiB chunks. Fails with ERROR_FILE_NOT_FOUND when `from` does not exist.
+bool AppendOrCopyFile(const char* from, const char* to, long long offset = 0);

@@ -3,6 +3,7 @@
 #include "app/Messages.h"
 #include "engine/InstallError.h"
 #include "engine/PreservedFiles.h"
+#include "engine/RunUndo.h"
 #include "integration/RunAndWait.h"
 #include "keystore/KeyStore.h"
 #include "resources/resource.h"
@@ -48,6 +49,7 @@ std::vector<std::string> FolderLevels(const std::string& path)
 void Installer::CreateDestinationFolders()
 {
     bool existed = GetFileAttributesA(m_strDestinationPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    NoteFoldersOf(m_strDestinationPath);
     for (const std::string& level : FolderLevels(m_strDestinationPath))
         CreateDirectoryA(level.c_str(), nullptr);
     // Without the destination page nobody else notes that this run made the folder, and a
@@ -72,6 +74,9 @@ DWORD Installer::ExtractDistribution()
         m_log.Write("Cannot create temp directory!\n");
         return kResultNoTempFolder;
     }
+    // The record keeps where the product really comes from, not this run's temporary folder.
+    if (m_strRecordSourcePath.empty())
+        m_strRecordSourcePath = m_strSourcePath;
     m_strSourcePath = m_extractFolder.Path();
     for (;;) {
         std::string command = m_strExtractorPath + " -x:\"" + m_strSourcePath + "\"";
@@ -339,15 +344,51 @@ void Installer::DecideRestart()
     m_log.Write("Reboot needed = ").WriteInt(m_bRebootNeeded ? 1 : 0).EndLine();
 }
 
+void Installer::BeginJournal()
+{
+    std::string path = RunJournal::PathFor(m_strCompanyName + "-" + m_strInternalProductName);
+    char description[512];
+    std::snprintf(description, sizeof description, "setup type %d into %s", m_nSetupType,
+                  m_strDestinationPath.c_str());
+    if (!m_journal.Begin(path, description))
+        m_log.Printf("Can't create the run journal %s (error %lu): a killed run could not be rolled back\n",
+                     path.c_str(), static_cast<unsigned long>(GetLastError()));
+    // What the next start already has to do; the rollback takes away only what this run adds.
+    m_changes.pendingBefore = ReadPendingRenames();
+    m_changes.bPendingKnown = true;
+    m_journal.PendingBefore(m_changes.pendingBefore);
+}
+
+void Installer::EndEarly()
+{
+    // Nothing but the destination's own folders has been made yet.
+    RemoveCreatedFolders(m_changes.createdFolders, m_log);
+    m_journal.End();
+}
+
+void Installer::WriteInstalledMarker()
+{
+    std::string marker = m_strDestinationPath + "\\Setup.ini";
+    if (GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES)
+        NoteCreatedFile(marker);
+    else
+        BackupFile(marker);
+    WritePrivateProfileStringA("Setup", "Installed", "1", marker.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, marker.c_str()); // flush a cached profile
+}
+
 DWORD Installer::RunInstallation()
 {
     // The service pre-check comes first here once services are installed by the program.
     if (DWORD refused = RefuseUnsafeDestination())
         return refused;
+    BeginJournal();
     CreateDestinationFolders();
     SetDirectoryIds();
-    if (DWORD result = ExtractDistribution())
+    if (DWORD result = ExtractDistribution()) {
+        EndEarly();
         return result;
+    }
     AdjustStatesForOperation();
     LogRunHeader();
 
@@ -357,24 +398,29 @@ DWORD Installer::RunInstallation()
     DWORD result = RunGuardedSteps();
     if (result != 0) {
         preserved.Restore();
+        m_journal.End();
         return result;
     }
 
     DecideRestart();
+    // The record and the marker are written while the backups still exist, so that a run
+    // killed before its end can still be undone; from the commit on it stands.
+    JournalRecordBeforeFinish();
+    m_log.Write("InstallFinish(TRUE)").EndLine();
+    InstallFinish();
+    if (!m_bMaintenance)
+        WriteInstalledMarker();
+    m_journal.Committed();
     m_log.Write("DismissInstallation(TRUE)").EndLine();
     DismissInstallation(true);
     // The backups of the removed files kept those folders from being empty before.
     RemoveComponentFolders();
-    m_log.Write("InstallFinish(TRUE)").EndLine();
-    InstallFinish();
+    if (m_nSetupType == kSetupRemoveAll)
+        RemoveDirectoryA(m_strDestinationPath.c_str()); // only when empty
     m_log.Write("\n; Instalation completed.\n");
-    if (!m_bMaintenance) {
-        std::string marker = m_strDestinationPath + "\\Setup.ini";
-        WritePrivateProfileStringA("Setup", "Installed", "1", marker.c_str());
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, marker.c_str()); // flush a cached profile
-    }
     if (m_bMoveLog)
         m_log.MoveToAndContinue(m_strDestinationPath + "\\Setup.log");
     preserved.Restore();
+    m_journal.End();
     return 0;
 }

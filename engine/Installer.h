@@ -7,12 +7,15 @@
 #include "components/ShellLinkGroup.h"
 #include "engine/BackupEntry.h"
 #include "engine/FileQueueRecord.h"
+#include "engine/PendingRenames.h"
+#include "engine/RunJournal.h"
 #include "integration/ExternalProgram.h"
 
 #include <windows.h>
 #include <setupapi.h>
 
 #include <memory>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -56,7 +59,8 @@ public:
     bool HasVisibleComponents() const;
     const char* SetupTypeText() const;
 
-    // Component folder below the destination ("%s\%s"), the root's being the product subfolder.
+    // Where a component's files go: the destination joined with every ancestor's folder name and
+    // its own (the root's is the destination itself); needs no directory ids.
     std::string ComponentFolderPath(const Component& component) const;
 
     // --- the installation sequence (InstallationSequence.cpp) ---
@@ -75,15 +79,27 @@ public:
     UINT OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR param2);
 
     // --- backups and rollback (Rollback.cpp) ---
-    // Saves `file` as file + ".backup" and records it; false (logged) when it could not.
-    bool BackupFile(const std::string& file);
+    // Saves `file` next to it under a ".backup" name no file has, records it and journals it;
+    // 0, else the error (logged): ERROR_FILE_NOT_FOUND when there is nothing to save.
+    DWORD BackupFile(const std::string& file);
+    // A file this run creates, journalled before it exists.
+    void NoteCreatedFile(const std::string& file);
+    // The folders up to `path` that do not exist yet and that the run is about to make.
+    void NoteFoldersOf(const std::string& path);
+    // A file held by someone else: the run leaves it as it is until the next start.
+    void NoteInUseFile(const std::string& file);
     void DismissInstallation(bool success);
 
     // --- setup copy and removal (SetupCopy.cpp, Removal.cpp) ---
     // Throws InstallAborted when the user cancels the program copy.
     void CopySetupFiles();
+    // Backs up a maintenance file the run is about to overwrite, or notes it as created; raises
+    // when the backup cannot be made.
+    void SaveBeforeOverwrite(const std::string& target);
     void RemoveComponentFolders();
     bool DeleteSetupProgram(bool restartPending);
+    // The setup copy kept in the product folder ("Setup.exe").
+    std::string SetupCopyPath() const { return m_strDestinationPath + "\\Setup.exe"; }
 
     // --- destination rules (DestinationRules.cpp) ---
     // A destination no run may install into or remove (a drive root, a system folder): shows and
@@ -154,6 +170,19 @@ public:
     int m_nOverwriteNewers = 0;
     bool m_bRebootNeeded = false;
 
+    // What the run changes beyond the queue's own lists, for its rollback.
+    struct RunChanges {
+        std::vector<std::string> createdFolders; // outermost first
+        std::unordered_set<std::string> knownFolders;
+        std::vector<std::string> inUseFiles;
+        PendingRenames pendingBefore;
+        bool bPendingKnown = false;
+    };
+    RunChanges m_changes;
+    RunJournal m_journal;
+    // The source the record keeps: the run's own, not a folder the run unpacked into.
+    std::string m_strRecordSourcePath;
+
 private:
     bool CheckRepeatedLines(Component& component, const char* key, bool (Installer::*check)(Component&));
     bool CheckMutexLine(Component& component);
@@ -173,6 +202,12 @@ private:
     void UpdateAtl();
     void ExtractUserKeyFile();
     void DecideRestart();
+    void BeginJournal();
+    // Leaves a run that ended before it changed anything but its destination's folders.
+    void EndEarly();
+    void WriteInstalledMarker();
+    // The product record (and the values the run stamps) as they were, before they change.
+    void JournalRecordBeforeFinish();
 
     bool m_bDetaching = false;
 };
@@ -190,6 +225,15 @@ bool DiskFreeSpace(const char* root, ULONGLONG& bytes);
 std::string FolderOfPath(const std::string& path);
 // Removes all trailing spaces, "/" and "\".
 std::string TrimTrailingSeparators(std::string path);
+// A folder path in the one form paths are kept and compared in: full, without "." and "..",
+// without a trailing separator (a drive root keeps "X:\"), in long form as far as it exists.
+// Empty stays empty.
+std::string NormalizeFolderPath(const std::string& path);
+// Two folder paths name the same folder once normalised (compared without regard to case).
+bool IsSameFolder(const std::string& a, const std::string& b);
+// Why no run may install into or remove `destination` (a drive or share root, a system, Program
+// Files or profiles folder, nothing at all), in English; empty when it may be used.
+std::string UnsafeDestinationReason(const std::string& destination);
 // "HKCR", "HKCU", "HKLM", "HKU" in any case; null for anything else.
 HKEY RegistryRootFromName(const char* name);
 // Reads a REG_SZ (or REG_EXPAND_SZ) value of at most `limit` bytes; false when it cannot.

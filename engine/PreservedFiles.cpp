@@ -1,6 +1,7 @@
 #include "engine/PreservedFiles.h"
 
 #include "engine/Installer.h"
+#include "engine/SavedCopy.h"
 
 const char* const PreservedFiles::kFileNames[] = {"trenza.ini"};
 const char PreservedFiles::kSuffix[] = ".bckp";
@@ -39,13 +40,17 @@ void PreservedFiles::SaveFolder(const std::string& folder)
         std::string file = folder + "\\" + name;
         if (!Exists(file))
             continue;
-        std::string copy = file + kSuffix;
         SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (CopyFileA(file.c_str(), copy.c_str(), FALSE)) {
-            log.Printf("\t[+] %s -> %s\n", file.c_str(), copy.c_str());
-            saved.files.push_back(BackupEntry{file, copy});
+        SavedCopy copy;
+        DWORD error = SaveCopyNextTo(file, kSuffix, copy, [&](const std::string& name) {
+            m_installer.m_journal.PreservedStarting(file, name);
+        });
+        if (error == 0) {
+            log.Printf("\t[+] %s -> %s\n", file.c_str(), copy.strCopy.c_str());
+            m_installer.m_journal.PreservedMade(file, copy.strCopy);
+            saved.files.push_back(BackupEntry{file, copy.strCopy});
         } else {
-            log.Printf("Can't backup from %s to %s\n", file.c_str(), copy.c_str());
+            log.Printf("Can't backup from %s to %s\n", file.c_str(), (file + kSuffix).c_str());
         }
     }
     if (!saved.files.empty())

@@ -2,6 +2,7 @@
 #include "app/AnsiText.h"
 #include "engine/FilePathsText.h"
 #include "engine/Installer.h"
+#include "engine/SavedCopy.h"
 
 #include <string>
 
@@ -72,6 +73,12 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         return FILEOP_ABORT;
     }
 
+    // Ends the commit with `error`; SetupAPI then fails it with that error as the last error.
+    auto abortWith = [&](DWORD error) {
+        queue.dwAbortError = error ? error : ERROR_GEN_FAILURE;
+        SetLastError(queue.dwAbortError);
+        return static_cast<UINT>(FILEOP_ABORT);
+    };
     auto defaultAnswer = [&]() {
         return SetupDefaultQueueCallbackA(queue.pDefaultContext, notification, param1, param2);
     };
@@ -100,15 +107,41 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
     case SPFILENOTIFY_STARTDELETE: {
         m_log.Write("Started a delete operation.").EndLine();
         std::string target = Text(paths->Target);
-        BackupFile(target);
+        // No file goes without its backup: a failed run must be able to put it back.
+        DWORD error = BackupFile(target);
+        if (error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+            !IsInUseError(error, target)) {
+            m_log.Printf("Can't delete %s without its backup (error %lu)\n", target.c_str(),
+                         static_cast<unsigned long>(error));
+            result = abortWith(error);
+            break;
+        }
         m_log.Write(">> delete \"" + target + "\"\n");
         result = defaultAnswer();
         break;
     }
-    case SPFILENOTIFY_DELETEERROR:
+    case SPFILENOTIFY_DELETEERROR: {
         m_log.Write("ERROR: Encountered an error while deleting a file.").EndLine();
-        result = FILEOP_SKIP;
+        std::string target = Text(paths->Target);
+        DWORD error = paths->Win32Error;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            result = FILEOP_SKIP; // nothing left to delete
+            break;
+        }
+        if (IsInUseError(error, target)) {
+            // Held open: it goes at the next start, and the run needs that restart.
+            NoteInUseFile(target);
+            if (ScheduleRename(target, nullptr)) {
+                m_log.Printf("\t%s is in use: it is deleted at the next restart\n", target.c_str());
+                m_bRebootNeeded = true;
+                result = FILEOP_SKIP;
+                break;
+            }
+        }
+        m_log.Printf("Can't delete %s (error %lu)\n", target.c_str(), static_cast<unsigned long>(error));
+        result = abortWith(error);
         break;
+    }
     case SPFILENOTIFY_STARTRENAME:
         m_log.Write("Started a rename operation.").EndLine();
         m_log.Write(">> rename \"" + Text(paths->Source) + "\"  ->  \"" + Text(paths->Target) + "\"\n");
@@ -127,14 +160,25 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         }
         m_log.Write("Started a copy operation.").EndLine();
         m_log.Write(">> copy");
+        NoteFoldersOf(FolderOfPath(target));
         bool exists = queue.existingFiles.Exists(target);
         queue.existingFiles.Add(target);
         if (exists) {
             m_log.Write(" (overwrite)");
-            BackupFile(target);
-        } else if (queue.touchedFiles.insert(ToLowerAnsi(target)).second) {
-            // Recorded once, even when the platform starts the same copy again.
-            queue.createdFiles.push_back(target);
+            DWORD error = BackupFile(target);
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+                NoteCreatedFile(target); // gone since the folder was listed
+            } else if (error && IsInUseError(error, target)) {
+                NoteInUseFile(target); // the copy waits for the next start
+            } else if (error) {
+                // A file whose backup could not be made is not replaced.
+                m_log.EndLine().Printf("Can't replace %s without its backup (error %lu)\n", target.c_str(),
+                             static_cast<unsigned long>(error));
+                result = abortWith(error);
+                break;
+            }
+        } else {
+            NoteCreatedFile(target);
         }
         m_log.Write(" \"" + Text(paths->Source) + "\"  ->  \"" + target + "\"\n");
         queue.mediaGuard.OnStartCopy(target);

@@ -156,15 +156,27 @@ bool Installer::DeleteSetupProgram(bool restartPending)
         m_log.Printf("Can't get the setup program's path, error %lu\n", GetLastError());
         return false;
     }
-    std::string program = path;
+    // Only ever the setup copy in the product folder: a removal started from a distribution
+    // leaves the distribution's own program alone.
+    std::string program = SetupCopyPath();
     std::string folder = FolderOfPath(program);
     std::string parent = FolderOfPath(folder);
+    bool running = lstrcmpiA(path, program.c_str()) == 0;
 
     if (restartPending) {
         ScheduleRename(program, nullptr);
         ScheduleRename(folder, nullptr);
         ScheduleRename(parent, nullptr);
         return true;
+    }
+    if (!running) {
+        SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (DeleteFileA(program.c_str()) || GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            RemoveDirectoryA(folder.c_str()); // only when empty
+            RemoveDirectoryA(parent.c_str());
+            return true;
+        }
+        // In use after all (this very program under another spelling): the batch file waits for it.
     }
 
     std::string temp = TempFolderPath();

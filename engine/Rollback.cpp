@@ -1,71 +1,16 @@
 #include "app/Messages.h"
-#include "app/win/Handles.h"
 #include "app/AnsiText.h"
-#include "engine/FilePathsText.h"
 #include "engine/FolderRemoval.h"
 #include "engine/Installer.h"
+#include "engine/RunUndo.h"
+#include "engine/SavedCopy.h"
 #include "resources/resource.h"
 
-#include <vector>
-
 namespace {
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool IsFolder(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// CopyFile, made for many backups in one folder: under Wine each lookup of a name that is not
-// there reads the whole folder, and CopyFile looks the new name up twice and sets the attributes
-// through the path again. Here the copy is created once, with normal attributes and the
-// original's time of last change.
-bool SaveCopy(const std::string& from, const std::string& to)
-{
-    UniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!source)
-        return false;
-    UniqueFile copy(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!copy && GetLastError() == ERROR_ACCESS_DENIED) {
-        // An older read-only backup is overwritten as well.
-        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-        copy.reset(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    }
-    if (!copy)
-        return false;
-    // An older backup may keep its attributes; a new file has none to clear.
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const DWORD kNotNormal = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    bool clearAttributes = !GetFileInformationByHandle(copy.get(), &info) || (info.dwFileAttributes & kNotNormal);
-    std::vector<char> buffer(64 * 1024);
-    bool ok = true;
-    for (;;) {
-        DWORD read = 0, written = 0;
-        if (!ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (read == 0)
-            break;
-        if (!WriteFile(copy.get(), buffer.data(), read, &written, nullptr) || written != read) {
-            ok = false;
-            break;
-        }
-    }
-    FILETIME changed;
-    if (ok && GetFileTime(source.get(), nullptr, nullptr, &changed))
-        SetFileTime(copy.get(), nullptr, nullptr, &changed);
-    DWORD error = GetLastError();
-    copy.reset();
-    if (clearAttributes)
-        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!ok) {
-        DeleteFileA(to.c_str()); // no half backup
-        SetLastError(error);
-    }
-    return ok;
 }
 
 std::string RunningProgram()
@@ -76,23 +21,61 @@ std::string RunningProgram()
 }
 } // namespace
 
-bool Installer::BackupFile(const std::string& file)
+DWORD Installer::BackupFile(const std::string& file)
 {
     // Only the first save keeps the file as it was before the run; a file the run created
     // needs none, since a rollback deletes it.
     std::string key = ToLowerAnsi(file);
     if (m_pQueue && m_pQueue->touchedFiles.count(key))
-        return true;
-    std::string backup = file + ".backup";
-    if (!SaveCopy(file, backup)) {
-        m_log.Printf("Can't backup from %s to %s\n", file.c_str(), backup.c_str());
-        return false;
+        return 0;
+    SavedCopy saved;
+    DWORD error = SaveCopyNextTo(file, ".backup", saved,
+                                 [&](const std::string& copy) { m_journal.BackupStarting(file, copy); });
+    if (error) {
+        m_log.Printf("Can't backup from %s to %s\n", file.c_str(),
+                     (saved.strCopy.empty() ? file + ".backup" : saved.strCopy).c_str());
+        return error;
     }
-    m_log.Printf("\tBackup %s -> %s\n", file.c_str(), backup.c_str());
-    m_backups.push_back(BackupEntry{file, backup}); // the copy was made with normal attributes
+    m_log.Printf("\tBackup %s -> %s\n", file.c_str(), saved.strCopy.c_str());
+    BackupEntry entry{file, saved.strCopy, saved.dwAttributes};
+    m_journal.BackupMade(entry);
+    m_backups.push_back(entry);
     if (m_pQueue)
         m_pQueue->touchedFiles.insert(key);
-    return true;
+    return 0;
+}
+
+void Installer::NoteCreatedFile(const std::string& file)
+{
+    if (m_pQueue && !m_pQueue->touchedFiles.insert(ToLowerAnsi(file)).second)
+        return; // recorded once, even when the platform starts the same copy again
+    m_journal.FileCreating(file);
+    if (m_pQueue)
+        m_pQueue->createdFiles.push_back(file);
+}
+
+void Installer::NoteFoldersOf(const std::string& path)
+{
+    std::vector<std::string> missing;
+    for (std::string folder = path; folder.find('\\') != std::string::npos && folder.size() > 3;
+         folder = FolderOfPath(folder)) {
+        if (!m_changes.knownFolders.insert(ToLowerAnsi(folder)).second)
+            break;
+        if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+            break;
+        missing.push_back(folder);
+    }
+    // Outermost first, as they will be made.
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        m_journal.FolderCreating(*it);
+        m_changes.createdFolders.push_back(*it);
+    }
+}
+
+void Installer::NoteInUseFile(const std::string& file)
+{
+    m_journal.InUse(file);
+    m_changes.inUseFiles.push_back(file);
 }
 
 void Installer::DismissInstallation(bool success)
@@ -112,17 +95,21 @@ void Installer::DismissInstallation(bool success)
 
     SetupMessageBox(m_hWnd, LoadResourceString(IDS_INSTALLATION_ERROR), MB_OK);
 
-    if (m_pQueue) {
-        for (const std::string& file : m_pQueue->createdFiles)
-            DeleteFileA(file.c_str());
-    }
+    // Everything the run did is undone first: what is left afterwards is not the run's.
+    UndoPlan plan;
+    plan.backups = m_backups;
+    if (m_pQueue)
+        plan.createdFiles = m_pQueue->createdFiles;
+    plan.createdFolders = m_changes.createdFolders;
+    plan.inUseFiles = m_changes.inUseFiles;
+    plan.pendingBefore = m_changes.bPendingKnown ? &m_changes.pendingBefore : nullptr;
+    UndoRunChanges(plan, m_log);
+    m_backups.clear();
 
-    if (!m_bMaintenance) {
-        DeleteFileA((m_strDestinationPath + "\\Setup.exe").c_str());
-        for (Component* component : m_components)
-            DeleteFileA((m_strDestinationPath + "\\" + component->FileName()).c_str());
+    // A first installation may leave files of the user's in its folder; an installed product's
+    // folder holds the product itself, which no answer may delete.
+    if (!m_bMaintenance && !m_bProductFound) {
         FolderExclusions keep({RunningProgram(), m_log.FileName()});
-        // A folder that is not there holds nothing to ask about.
         if (IsFolder(m_strDestinationPath) && !IsFolderEmpty(m_strDestinationPath, keep) &&
             SetupMessageBox(m_hWnd, LoadResourceString(IDS_USER_FILES_LEFT), MB_YESNO | MB_DEFBUTTON2) == IDYES &&
             SetupMessageBox(m_hWnd, FormatResourceString(IDS_FOLDER_WILL_BE_DELETED, m_strDestinationPath.c_str()),
@@ -132,35 +119,10 @@ void Installer::DismissInstallation(bool success)
                 m_log.Printf("Can't remove the folder %s\n", m_strDestinationPath.c_str());
                 SetupMessageBox(m_hWnd, LoadResourceString(IDS_CANNOT_REMOVE_ALL_FILES), MB_OK);
             }
+            // The folders above it that the run made are empty now too.
+            RemoveCreatedFolders(m_changes.createdFolders, m_log);
         }
     }
-
-    m_log.Write("\tstart restoring backup files\n");
-    for (const BackupEntry& entry : m_backups) {
-        const char* backup = entry.strBackup.c_str();
-        const char* file = entry.strFile.c_str();
-        if (!Exists(entry.strBackup))
-            continue;
-        SetFileAttributesA(backup, FILE_ATTRIBUTE_NORMAL);
-        if (Exists(entry.strFile)) {
-            SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileA(file)) {
-                DWORD error = GetLastError();
-                if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
-                    // In use: the new file stays.
-                    m_log.Printf("Can't restore from %s to %s\nDeleting %s\n", backup, file, backup);
-                    DeleteFileA(backup);
-                    continue;
-                }
-            }
-        }
-        if (MoveFileA(backup, file))
-            m_log.Printf("\t[+] %s -> %s\n", backup, file);
-        else
-            m_log.Printf("Can't restore from %s to %s\n", backup, file);
-    }
-    m_log.Write("\tend restoring backup files\n");
-    m_backups.clear();
 
     CloseQueue();
     for (Component* component : m_components)

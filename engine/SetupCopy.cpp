@@ -15,7 +15,25 @@ std::string RunningProgramPath()
     return n > 0 && n < MAX_PATH ? std::string(path) : std::string();
 }
 
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool SamePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 } // namespace
+
+void Installer::SaveBeforeOverwrite(const std::string& target)
+{
+    if (!Exists(target)) {
+        NoteCreatedFile(target);
+        return;
+    }
+    // A maintenance file the run replaces is put back like any other, and is not replaced
+    // without its backup.
+    DWORD error = BackupFile(target);
+    if (error == ERROR_FILE_NOT_FOUND)
+        NoteCreatedFile(target);
+    else if (error)
+        RaiseError(error);
+}
 
 void Installer::CopySetupFiles()
 {
@@ -25,10 +43,11 @@ void Installer::CopySetupFiles()
 
     std::string program = RunningProgramPath();
     std::string target = m_strDestinationPath + "\\" + kProgramCopyName;
-    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     m_log.Write("Copying ").Write(program).Write(" -> ").Write(target).EndLine();
     // A reinstallation started from the product folder is already there.
-    if (lstrcmpiA(program.c_str(), target.c_str()) != 0) {
+    if (!SamePath(program, target)) {
+        SaveBeforeOverwrite(target);
+        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         while (!CopyFileA(program.c_str(), target.c_str(), FALSE)) {
             std::string question = FormatResourceString(IDS_CANNOT_COPY_FILE, program.c_str());
             if (SetupMessageBox(m_hWnd, question, MB_ICONWARNING | MB_RETRYCANCEL) != IDRETRY)
@@ -38,9 +57,18 @@ void Installer::CopySetupFiles()
 
     for (Component* component : m_components) {
         std::string script = m_strDestinationPath + "\\" + component->FileName();
-        BackupFile(script);
-        SetFileAttributesA(script.c_str(), kScriptCopyAttributes);
         std::string source = m_strSourcePath + "\\" + component->FileName();
-        CopyFileA(source.c_str(), script.c_str(), FALSE);
+        if (!Exists(script))
+            m_log.Printf("Can't backup from %s to %s.backup\n", script.c_str(), script.c_str()); // nothing there yet
+        SaveBeforeOverwrite(script);
+        SetFileAttributesA(script.c_str(), kScriptCopyAttributes);
+        if (SamePath(source, script))
+            continue; // its copy onto itself would change nothing
+        if (!CopyFileA(source.c_str(), script.c_str(), FALSE)) {
+            DWORD error = GetLastError();
+            m_log.Printf("Can't copy %s to %s (error %lu)\n", source.c_str(), script.c_str(),
+                         static_cast<unsigned long>(error));
+            RaiseError(error ? error : ERROR_GEN_FAILURE);
+        }
     }
 }

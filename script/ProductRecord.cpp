@@ -1,4 +1,5 @@
 #include "engine/Installer.h"
+#include "engine/RegistryUndo.h"
 
 #include <cstdio>
 #include <vector>
@@ -116,6 +117,22 @@ void StampInstallVersion(Component& component, const std::string& version)
 }
 } // namespace
 
+void Installer::JournalRecordBeforeFinish()
+{
+    JournalRegistryTree(m_journal, "HKLM", m_strProductKey);
+    if (m_nSetupType == kSetupRemoveAll)
+        return;
+    for (Component* component : m_components) {
+        if (!component->IsSelected() || !component->FindLine("Settings", "InstallVersion"))
+            continue;
+        char rootName[260], keyName[260], valueName[260];
+        if (component->GetStringInto(rootName, sizeof rootName, 1) &&
+            component->GetStringInto(keyName, sizeof keyName, 2) &&
+            component->GetStringInto(valueName, sizeof valueName, 3) && RegistryRootFromName(rootName))
+            JournalRegistryValue(m_journal, rootName, keyName, valueName);
+    }
+}
+
 void Installer::InstallFinish()
 {
     if (m_nSetupType == kSetupRemoveAll) {
@@ -130,7 +147,6 @@ void Installer::InstallFinish()
                     RegDeleteKeyA(machine.get(), m_strProductKey.c_str());
             }
         }
-        RemoveDirectoryA(m_strDestinationPath.c_str()); // only when empty
         return;
     }
     UniqueRegKey key;
@@ -139,7 +155,7 @@ void Installer::InstallFinish()
         return;
     SetStringValue(key.get(), "InstalledComponents", m_strInstalledComponents);
     SetStringValue(key.get(), "DestinationPath", m_strDestinationPath);
-    SetStringValue(key.get(), "SourcePath", m_strSourcePath);
+    SetStringValue(key.get(), "SourcePath", m_strRecordSourcePath.empty() ? m_strSourcePath : m_strRecordSourcePath);
     SetStringValue(key.get(), "ExtractorPath", m_strExtractorPath);
     std::string version = ProgramProductVersion();
     SetStringValue(key.get(), "ProductVersion", version);

@@ -1,4 +1,5 @@
 #include "Distribution.h"
+#include "engine/PendingRenames.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,6 @@ TEST(CallbackTest, ResultsOfOtherNotifications)
         bool checkResult;
         UINT result;
     } cases[] = {
-        {SPFILENOTIFY_DELETEERROR, "ERROR: Encountered an error while deleting a file.\n", true, FILEOP_SKIP},
         {SPFILENOTIFY_RENAMEERROR, "ERROR: Encountered an error while renaming a file.\n", false, 0},
         {SPFILENOTIFY_FILEOPDELAYED, "WARNING: Existing file in use. Operation delayed.\n", false, 0},
         {SPFILENOTIFY_LANGMISMATCH, "Existing target file is in a different language than the source.\n", false, 0},
@@ -178,4 +178,44 @@ TEST(CallbackTest, ResultsOfOtherNotifications)
         }
         EXPECT_NE(std::string::npos, ReadLog(dist.LogPath()).find(c.line)) << c.line;
     }
+}
+
+TEST(CallbackTest, ADeletionThatFailsEndsTheCommitUnlessTheFileIsGoneOrInUse)
+{
+    Distribution dist;
+    auto installer = dist.MakeInstaller();
+    installer->PrepareInstallation();
+    std::string readOnly = dist.Target("read-only.dll"), held = dist.Target("held.dll");
+    WriteBytes(readOnly, "r");
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteBytes(held, "h");
+    struct Case {
+        const char* name;
+        std::string target;
+        UINT error;
+        UINT result;
+        bool scheduled; // deleted at the next restart, which the run then needs
+    } cases[] = {
+        {"already gone", dist.Target("gone.dll"), ERROR_FILE_NOT_FOUND, FILEOP_SKIP, false},
+        {"in use", held, ERROR_SHARING_VIOLATION, FILEOP_SKIP, true},
+        {"read-only", readOnly, ERROR_ACCESS_DENIED, FILEOP_ABORT, false},
+        {"other failure", dist.Target("protected.dll"), ERROR_WRITE_PROTECT, FILEOP_ABORT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installer->m_bRebootNeeded = false;
+        installer->m_pQueue->dwAbortError = 0;
+        FILEPATHS_A paths = {c.target.c_str(), nullptr, c.error, 0};
+        SetLastError(0);
+        EXPECT_EQ(c.result, Notify(*installer, SPFILENOTIFY_DELETEERROR, &paths));
+        EXPECT_EQ(c.scheduled, installer->m_bRebootNeeded);
+        if (c.result == FILEOP_ABORT) {
+            EXPECT_EQ(c.error, GetLastError()) << "the commit fails with the deletion's error";
+        }
+        bool pending = false;
+        for (const PendingRename& op : ReadPendingRenames().registry)
+            pending = pending || (PendingPathKey(op.source) == PendingPathKey(c.target) && op.target.empty());
+        EXPECT_EQ(c.scheduled, pending);
+    }
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -93,20 +93,23 @@ TEST(CommitTest, CopyOverAnExistingFileSavesItFirst)
     ASSERT_TRUE(QueueSection(*installer));
     ASSERT_TRUE(CommitQueue(*installer));
 
+    // The older backup is somebody's file: it stays as it is, and the run's own takes a free name.
+    const std::string backup = dist.Target("a.txt.2.backup");
     EXPECT_EQ("new", ReadBytes(dist.Target("a.txt")));
-    EXPECT_EQ("old", ReadBytes(dist.Target("a.txt.backup")));
-    EXPECT_EQ(0u, GetFileAttributesA(dist.Target("a.txt.backup").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ("old", ReadBytes(backup));
+    EXPECT_EQ("stale backup, read-only", ReadBytes(dist.Target("a.txt.backup")));
+    EXPECT_EQ(0u, GetFileAttributesA(backup.c_str()) & FILE_ATTRIBUTE_READONLY);
     WIN32_FILE_ATTRIBUTE_DATA saved = {};
-    ASSERT_TRUE(GetFileAttributesExA(dist.Target("a.txt.backup").c_str(), GetFileExInfoStandard, &saved));
+    ASSERT_TRUE(GetFileAttributesExA(backup.c_str(), GetFileExInfoStandard, &saved));
     EXPECT_EQ(0, CompareFileTime(&changed, &saved.ftLastWriteTime)) << "the backup keeps the time of last change";
     ASSERT_EQ(1u, installer->m_backups.size());
     EXPECT_EQ(dist.Target("a.txt"), installer->m_backups[0].strFile);
-    EXPECT_EQ(dist.Target("a.txt.backup"), installer->m_backups[0].strBackup);
+    EXPECT_EQ(backup, installer->m_backups[0].strBackup);
     EXPECT_EQ(std::vector<std::string>{dist.Target("b.txt")}, installer->m_pQueue->createdFiles);
 
     std::string log = ReadLog(dist.LogPath());
-    EXPECT_NE(std::string::npos, log.find(">> copy (overwrite)\tBackup " + dist.Target("a.txt") + " -> " +
-                                          dist.Target("a.txt.backup") + "\n" + CopyLine(dist, "a.txt")));
+    EXPECT_NE(std::string::npos, log.find(">> copy (overwrite)\tBackup " + dist.Target("a.txt") + " -> " + backup +
+                                          "\n" + CopyLine(dist, "a.txt")));
 }
 
 TEST(CommitTest, QueuedDeletionSavesTheFileFirst)

@@ -78,7 +78,7 @@ TEST(RollbackTest, FailurePutsTheMachineBack)
         << log;
 }
 
-TEST(RollbackTest, AFileInUseAtRollbackKeepsTheNewVersion)
+TEST(RollbackTest, AFileInUseAtRollbackGetsItsOriginalBackAtTheNextRestart)
 {
     Watchdog dog(kHangLimit);
     MessageBoxAnswerer boxes({IDOK});
@@ -89,12 +89,19 @@ TEST(RollbackTest, AFileInUseAtRollbackKeepsTheNewVersion)
     run.installer->DismissInstallation(false);
     held.reset();
 
+    // The new version stays until the restart; the backup is kept for it, the only copy of the original.
     EXPECT_EQ("new version", ReadBytes(file));
-    EXPECT_FALSE(Exists(backup));
+    EXPECT_EQ(std::string("user's\0bytes\r\n", 14), ReadBytes(backup));
     EXPECT_EQ("to be deleted", ReadBytes(run.dist.Target("deleted.txt")));
+    bool scheduled = false;
+    for (const PendingRename& op : ReadPendingRenames().registry)
+        scheduled = scheduled || (PendingPathKey(op.source) == PendingPathKey(backup) &&
+                                  PendingPathKey(op.target) == PendingPathKey(file));
+    EXPECT_TRUE(scheduled) << "the backup is moved over the file at the next restart";
     std::string log = ReadLog(run.dist.LogPath());
     EXPECT_NE(std::string::npos,
-              log.find("Can't restore from " + backup + " to " + file + "\nDeleting " + backup + "\n"));
+              log.find("Can't restore from " + backup + " to " + file + " now: it is put back at the next restart\n"))
+        << log;
 }
 
 TEST(RollbackTest, FirstInstallationAsksBeforeCleaningTheFolder)
@@ -124,6 +131,8 @@ TEST(RollbackTest, FirstInstallationAsksBeforeCleaningTheFolder)
         // The setup copy and the script copy of the run.
         WriteBytes(run.dist.Target("Setup.exe"), "program");
         WriteBytes(run.dist.Target("setup.inf"), "script");
+        installer.NoteCreatedFile(run.dist.Target("Setup.exe"));
+        installer.NoteCreatedFile(run.dist.Target("setup.inf"));
         // The files the run found there are not the user's here.
         DeleteFileA(run.dist.Target("replaced.txt").c_str());
         DeleteFileA(run.dist.Target("replaced.txt.backup").c_str());

@@ -11,6 +11,7 @@
 #include "engine/Installer.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 std::string OwnFolder()
@@ -21,6 +22,14 @@ std::string OwnFolder()
 }
 
 // A running program's file cannot be deleted on Windows; Wine allows it, so hold it open.
+// The installer of a remove-all run of the product this program's folder holds.
+std::unique_ptr<Installer> InstallerOfOwnFolder()
+{
+    auto installer = std::make_unique<Installer>();
+    installer->m_strDestinationPath = OwnFolder();
+    return installer;
+}
+
 int DeleteWhileHeld()
 {
     char path[MAX_PATH] = "";
@@ -28,7 +37,7 @@ int DeleteWhileHeld()
     UniqueFile held(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!held)
         return 2;
-    if (!Installer().DeleteSetupProgram(false))
+    if (!InstallerOfOwnFolder()->DeleteSetupProgram(false))
         return 1;
     Sleep(2000);
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 0 : 3;
@@ -60,11 +69,11 @@ int Reinstall(const char* logPath)
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "delete") == 0)
-        return Installer().DeleteSetupProgram(false) ? 0 : 1;
+        return InstallerOfOwnFolder()->DeleteSetupProgram(false) ? 0 : 1;
     if (argc >= 2 && std::strcmp(argv[1], "delete-held") == 0)
         return DeleteWhileHeld();
     if (argc >= 2 && std::strcmp(argv[1], "delete-at-restart") == 0)
-        return Installer().DeleteSetupProgram(true) ? 0 : 1;
+        return InstallerOfOwnFolder()->DeleteSetupProgram(true) ? 0 : 1;
     if (argc >= 3 && std::strcmp(argv[1], "reinstall") == 0)
         return Reinstall(argv[2]);
     return 64;

@@ -103,21 +103,27 @@ TEST(CopySetupFilesTest, ReinstallationBacksUpTheScriptCopies)
     run.installer.CopySetupFiles();
 
     std::string log = run.Log();
-    for (const char* name : {"setup.inf", "client.inf"}) {
-        std::string script = run.Script(name);
-        EXPECT_NE(log.find("\tBackup " + script + " -> " + script + ".backup\r\n"), std::string::npos) << log;
-        EXPECT_EQ(ReadBytes(script), ReadBytes(run.dist + "\\" + name));
+    // The older backup is someone's file: the run's own takes a name that is free.
+    const std::string setupBackup = run.Script("setup.inf.backup"), clientBackup = run.Script("client.inf.2.backup");
+    for (const auto& saved : {std::make_pair(run.Script("setup.inf"), setupBackup),
+                              std::make_pair(run.Script("client.inf"), clientBackup)}) {
+        EXPECT_NE(log.find("\tBackup " + saved.first + " -> " + saved.second + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(ReadBytes(saved.first), ReadBytes(run.dist + "\\" + saved.first.substr(run.prod.size() + 1)));
         // Windows carries the read-only attribute over to the backup (Wine does not): it is reset.
-        EXPECT_EQ(GetFileAttributesA((script + ".backup").c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << name;
+        EXPECT_EQ(GetFileAttributesA(saved.second.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << saved.second;
     }
-    EXPECT_EQ(ReadBytes(run.Script("setup.inf.backup")), "old setup");
-    EXPECT_EQ(ReadBytes(run.Script("client.inf.backup")), "old client");
+    EXPECT_EQ(ReadBytes(setupBackup), "old setup");
+    EXPECT_EQ(ReadBytes(clientBackup), "old client");
+    EXPECT_EQ(ReadBytes(run.Script("client.inf.backup")), "older backup");
     EXPECT_NE(log.find(CantBackup(run.Script("tools.inf"))), std::string::npos);
     ASSERT_EQ(run.installer.m_backups.size(), 2u);
     EXPECT_EQ(run.installer.m_backups[0].strFile, run.Script("setup.inf"));
-    EXPECT_EQ(run.installer.m_backups[0].strBackup, run.Script("setup.inf.backup"));
+    EXPECT_EQ(run.installer.m_backups[0].strBackup, setupBackup);
     EXPECT_EQ(run.installer.m_backups[1].strFile, run.Script("client.inf"));
-    EXPECT_EQ(run.installer.m_backups[1].strBackup, run.Script("client.inf.backup"));
+    EXPECT_EQ(run.installer.m_backups[1].strBackup, clientBackup);
+    // It comes back with the attributes it had.
+    EXPECT_EQ(run.installer.m_backups[1].dwAttributes & FILE_ATTRIBUTE_READONLY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
 TEST(CopySetupFilesTest, FailedProgramCopyAsksRetryOrCancel)

@@ -1,0 +1,108 @@
+#include "engine/RunRecovery.h"
+
+#include "app/win/Handles.h"
+#include "engine/RegistryUndo.h"
+#include "engine/RunJournal.h"
+#include "engine/RunUndo.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The whole journal; false when a running setup holds it (it is not a killed run's).
+bool ReadJournal(const std::string& path, std::string& text, DWORD& error)
+{
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        error = GetLastError();
+        return false;
+    }
+    char buffer[64 * 1024];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    return true;
+}
+
+void DeleteLeftover(const std::string& path, SetupLog& log)
+{
+    if (!Exists(path))
+        return;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileA(path.c_str()))
+        log.Printf("\tdeleted %s\n", path.c_str());
+    else
+        log.Printf("Can't delete %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
+}
+
+void RestorePreserved(const BackupEntry& entry, SetupLog& log)
+{
+    if (!Exists(entry.strBackup))
+        return;
+    SetFileAttributesA(entry.strBackup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (Exists(entry.strFile)) {
+        SetFileAttributesA(entry.strFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(entry.strFile.c_str());
+    }
+    if (MoveFileA(entry.strBackup.c_str(), entry.strFile.c_str()))
+        log.Printf("\t[+] %s -> %s\n", entry.strBackup.c_str(), entry.strFile.c_str());
+    else
+        log.Printf("Can't restore from %s to %s\n", entry.strBackup.c_str(), entry.strFile.c_str());
+}
+
+void Recover(const std::string& path, const JournalContents& journal, SetupLog& log)
+{
+    // Half-made copies describe nothing that was changed.
+    for (const BackupEntry& entry : journal.unfinishedBackups)
+        DeleteLeftover(entry.strBackup, log);
+    for (const BackupEntry& entry : journal.unfinishedPreserved)
+        DeleteLeftover(entry.strBackup, log);
+
+    if (journal.bCommitted) {
+        log.Write("\tthe run had finished its changes: only its backups are left to delete\n");
+        for (const BackupEntry& entry : journal.backups)
+            DeleteLeftover(entry.strBackup, log);
+    } else {
+        UndoPlan plan;
+        plan.backups = journal.backups;
+        plan.createdFiles = journal.createdFiles;
+        plan.createdFolders = journal.createdFolders;
+        plan.inUseFiles = journal.inUseFiles;
+        plan.pendingBefore = journal.bPendingKnown ? &journal.pendingBefore : nullptr;
+        UndoRunChanges(plan, log);
+        std::vector<std::string> lines;
+        RestoreJournalledRegistry(journal, lines);
+        for (const std::string& line : lines)
+            log.Printf("\t%s\n", line.c_str());
+    }
+    for (const BackupEntry& entry : journal.preserved)
+        RestorePreserved(entry, log);
+
+    if (!DeleteFileA(path.c_str()))
+        log.Printf("Can't delete the journal %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
+}
+} // namespace
+
+void RecoverUnfinishedRuns(SetupLog& log)
+{
+    for (const std::string& path : RunJournal::FindAll()) {
+        std::string text;
+        DWORD error = 0;
+        if (!ReadJournal(path, text, error)) {
+            if (error == ERROR_SHARING_VIOLATION)
+                log.Printf("The run journal %s belongs to a running setup\n", path.c_str());
+            else
+                log.Printf("Can't read the run journal %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(error));
+            continue;
+        }
+        JournalContents journal;
+        ParseJournal(text, journal);
+        log.Printf("Rolling back the unfinished run recorded in \"%s\" (%s)\n", path.c_str(),
+                   journal.description.c_str());
+        LogIndent indent(log);
+        Recover(path, journal, log);
+        log.Write("The unfinished run is rolled back\n");
+    }
+}

@@ -1,0 +1,87 @@
+#include "engine/SavedCopy.h"
+
+#include "app/win/Handles.h"
+
+#include <vector>
+
+namespace {
+std::string CopyName(const std::string& file, const char* suffix, unsigned n)
+{
+    return n == 1 ? file + suffix : file + "." + std::to_string(n) + suffix;
+}
+
+bool CopyData(HANDLE from, HANDLE to)
+{
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD read = 0, written = 0;
+        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            return false;
+        if (read == 0)
+            return true;
+        if (!WriteFile(to, buffer.data(), read, &written, nullptr))
+            return false;
+        if (written != read) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+    }
+}
+} // namespace
+
+bool IsInUseError(DWORD error, const std::string& file)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return true;
+    // A running program or a loaded library refuses with access denied; a read-only file too,
+    // and that one is not in use.
+    if (error == ERROR_ACCESS_DENIED) {
+        DWORD attributes = GetFileAttributesA(file.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+    }
+    return false;
+}
+
+DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& saved,
+                     const std::function<void(const std::string&)>& created)
+{
+    UniqueFile source(CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source)
+        return GetLastError();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    saved.dwAttributes = GetFileInformationByHandle(source.get(), &info) ? info.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
+
+    UniqueFile copy;
+    DWORD error = ERROR_FILE_EXISTS;
+    for (unsigned n = 1; n < 10000 && !copy; ++n) {
+        saved.strCopy = CopyName(file, suffix, n);
+        // CREATE_NEW: one look-up, and never over an existing file.
+        copy.reset(CreateFileA(saved.strCopy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+        if (!copy) {
+            error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                break;
+        }
+    }
+    if (!copy)
+        return error;
+    if (created)
+        created(saved.strCopy);
+    bool ok = CopyData(source.get(), copy.get());
+    FILETIME changed;
+    if (ok && GetFileTime(source.get(), nullptr, nullptr, &changed))
+        SetFileTime(copy.get(), nullptr, nullptr, &changed);
+    if (!ok)
+        error = GetLastError();
+    if (!CloseWrittenFile(copy) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (!ok) {
+        DeleteFileA(saved.strCopy.c_str()); // no half copy
+        return error ? error : ERROR_WRITE_FAULT;
+    }
+    return 0;
+}
