@@ -392,7 +392,10 @@ void CSetupApp::OfferLeftoverRemoval()
     std::string program = in.SetupCopyPath();
     std::string logFile = in.m_log.FileName();
     in.m_log.Close();
-    FolderExclusions keep({program, logFile});
+    // Files held open during the removal go at the next restart: they are not the user's.
+    std::vector<std::string> kept = {program, logFile};
+    kept.insert(kept.end(), in.m_changes.inUseFiles.begin(), in.m_changes.inUseFiles.end());
+    FolderExclusions keep(kept);
     const std::string& folder = in.m_strDestinationPath;
     if (!IsFolderEmpty(folder, keep)) {
         if (SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_USER_FILES_LEFT),

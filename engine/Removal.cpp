@@ -169,6 +169,11 @@ bool Installer::DeleteSetupProgram(bool restartPending)
         ScheduleRename(parent, nullptr);
         return true;
     }
+    // Files that go at the next restart keep the folders until then: they go after them.
+    if (!m_changes.inUseFiles.empty()) {
+        ScheduleRename(folder, nullptr);
+        ScheduleRename(parent, nullptr);
+    }
     if (!running) {
         SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileA(program.c_str()) || GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
