@@ -109,8 +109,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         std::string target = Text(paths->Target);
         // No file goes without its backup: a failed run must be able to put it back.
         DWORD error = BackupFile(target);
-        if (error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
-            !IsInUseError(error, target)) {
+        if (error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && !IsSharingError(error)) {
             m_log.Printf("Can't delete %s without its backup (error %lu)\n", target.c_str(),
                          static_cast<unsigned long>(error));
             result = abortWith(error);
@@ -128,7 +127,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
             result = FILEOP_SKIP; // nothing left to delete
             break;
         }
-        if (IsInUseError(error, target)) {
+        if (IsDeletionRefusedInUse(error, target)) {
             // Held open: it goes at the next start, and the run needs that restart.
             NoteInUseFile(target);
             if (ScheduleRename(target, nullptr)) {
@@ -168,7 +167,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
             DWORD error = BackupFile(target);
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
                 NoteCreatedFile(target); // gone since the folder was listed
-            } else if (error && IsInUseError(error, target)) {
+            } else if (error && IsSharingError(error)) {
                 NoteInUseFile(target); // the copy waits for the next start
             } else if (error) {
                 // A file whose backup could not be made is not replaced.

@@ -27,7 +27,7 @@ void DeleteCreatedFile(const std::string& file, SetupLog& log)
     if (DeleteFileA(file.c_str()) || !Exists(file))
         return;
     DWORD error = GetLastError();
-    if (IsInUseError(error, file) && ScheduleRename(file, nullptr))
+    if (IsDeletionRefusedInUse(error, file) && ScheduleRename(file, nullptr))
         log.Printf("Can't delete %s now (error %lu): it is deleted at the next restart\n", file.c_str(),
                    static_cast<unsigned long>(error));
     else

@@ -29,12 +29,12 @@ bool CopyData(HANDLE from, HANDLE to)
 }
 } // namespace
 
-bool IsInUseError(DWORD error, const std::string& file)
+bool IsSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+bool IsDeletionRefusedInUse(DWORD error, const std::string& file)
 {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    if (IsSharingError(error))
         return true;
-    // A running program or a loaded library refuses with access denied; a read-only file too,
-    // and that one is not in use.
     if (error == ERROR_ACCESS_DENIED) {
         DWORD attributes = GetFileAttributesA(file.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);

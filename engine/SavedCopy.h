@@ -19,5 +19,8 @@ struct SavedCopy {
 DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& saved,
                      const std::function<void(const std::string&)>& created);
 
-// The file was not changed because someone holds it open (or runs it).
-bool IsInUseError(DWORD error, const std::string& file);
+// Someone holds the file open without sharing it: it cannot be read or changed now.
+bool IsSharingError(DWORD error);
+// A deletion refused because the file is in use: held open, or on Windows a running program or a
+// loaded library (access denied). A read-only file refuses with access denied too, and is not in use.
+bool IsDeletionRefusedInUse(DWORD error, const std::string& file);
