@@ -9,83 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace e2e {
 namespace {
-
-const char kAnswerAll[] = "default press OK";
-const char kInstallationError[] = "В ходе инсталляции возникла ошибка.";
-
-// Every file below a folder with its bytes, keyed by relative path; folders end in "\".
-std::map<std::string, std::string> Snapshot(const std::string& folder, const std::string& prefix = "")
-{
-    std::map<std::string, std::string> files;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            files[prefix + name + "\\"] = "";
-            auto inner = Snapshot(folder + "\\" + name, prefix + name + "\\");
-            files.insert(inner.begin(), inner.end());
-        } else {
-            files[prefix + name] = FileOrMissing(folder + "\\" + name);
-        }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    return files;
-}
-
-std::map<std::string, std::string> RecordSnapshot()
-{
-    std::map<std::string, std::string> values;
-    for (const std::string& name : RegistryValueNames(HKEY_LOCAL_MACHINE, kProductKey))
-        values[name] = RecordValue(name.c_str());
-    return values;
-}
-
-class InstallBase : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        DeleteFailedRunsLog();
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate");
-        m_destination = m_target.PathOf("Gate");
-    }
-    void TearDown() override
-    {
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate");
-    }
-
-    // A silent first installation from the distribution into m_destination.
-    SetupResult InstallFirst(const std::string& instructions, const std::string& script = kAnswerAll,
-                             const std::string& extra = "")
-    {
-        m_dist.Text("silent.ini", instructions);
-        return RunSetup(m_dist.SetupExe(), "-w -d " + Quote(m_destination) + " -a silent.ini" + extra, script);
-    }
-
-    // A silent maintenance run of the setup copy in the product folder.
-    SetupResult Maintain(const std::string& instructions, const std::string& script = kAnswerAll,
-                         const std::string& extra = "")
-    {
-        m_dist.Text("maintain.ini", instructions);
-        return RunSetup(Product("Setup.exe"), "-w -a maintain.ini" + extra, script);
-    }
-
-    std::string Product(const std::string& relative) const { return m_destination + "\\" + relative; }
-
-    Distribution m_dist;
-    ScratchFolder m_target{"target"};
-    std::string m_destination;
-};
 
 class Install : public InstallBase {};
 
@@ -178,7 +103,7 @@ TEST_F(Install, PreservedConfigurationComesBackAfterSuccessAndFailure)
 
     // A reinstallation that fails half way keeps it too.
     DeleteFileA(m_dist.PathOf("Client\\client.dat").c_str());
-    SetupResult failed = Maintain(Instructions(32), "match \"" + std::string(kInstallationError) + "\" press OK\ndefault press No");
+    SetupResult failed = Maintain(Instructions(32), "match \"" + std::string(texts::kInstallationError) + "\" press OK\ndefault press No");
     EXPECT_EQ(failed.exitCode, 2) << failed.driver.transcriptText;
     EXPECT_EQ(FileOrMissing(Product("Core\\trenza.ini")), "[the user's own]\r\n");
 }
@@ -261,7 +186,7 @@ TEST_F(Maintenance, FailedAddRemoveLeavesEverythingAsItWas)
     DeleteFileA(m_dist.PathOf("Tools\\tool.txt").c_str());
     SetupResult r = Maintain(Instructions(16, "setup.inf\r\ncore.inf\r\ntools.inf\r\n"), kAnswerAll);
     EXPECT_EQ(r.exitCode, 2) << r.driver.transcriptText;
-    EXPECT_EQ(r.Boxes(kInstallationError).size(), 1u) << r.driver.transcriptText;
+    EXPECT_EQ(r.Boxes(texts::kInstallationError).size(), 1u) << r.driver.transcriptText;
     EXPECT_TRUE(r.Boxes("Внимание: в папке").empty()) << "no folder question in maintenance";
     auto filesAfter = Snapshot(m_destination);
     filesAfter.erase("Setup.log");
@@ -342,8 +267,9 @@ TEST_F(Rollback, MissingSourceOnFirstInstallationIntoANewFolderRemovesIt)
     DeleteFileA(m_dist.PathOf("Client\\client.dat").c_str());
     SetupResult r = InstallFirst(Instructions(1), "default press Yes");
     EXPECT_EQ(r.exitCode, 2) << r.driver.transcriptText;
-    ASSERT_EQ(r.Boxes(kInstallationError).size(), 1u) << r.driver.transcriptText;
-    EXPECT_EQ(r.Boxes("Внимание: в папке с программой остались файлы").size(), 1u) << r.driver.transcriptText;
+    ASSERT_EQ(r.Boxes(texts::kInstallationError).size(), 1u) << r.driver.transcriptText;
+    // Everything in the folder was the run's own: nothing to ask about.
+    EXPECT_TRUE(r.Boxes("Внимание: в папке с программой остались файлы").empty()) << r.driver.transcriptText;
     EXPECT_FALSE(FolderExists(m_destination)) << Snapshot(m_destination).size();
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate"));
@@ -360,7 +286,7 @@ TEST_F(Rollback, MissingSourceOnFirstInstallationIntoAnExistingFolderRestoresIt)
     ASSERT_TRUE(m_target.WriteBytes("Gate\\user.txt", "the user's file"));
     auto before = Snapshot(m_destination);
     DeleteFileA(m_dist.PathOf("Tools\\tool.txt").c_str());
-    SetupResult r = InstallFirst(Instructions(1), "match \"" + std::string(kInstallationError) + "\" press OK\ndefault press No");
+    SetupResult r = InstallFirst(Instructions(1), "match \"" + std::string(texts::kInstallationError) + "\" press OK\ndefault press No");
     EXPECT_EQ(r.exitCode, 2) << r.driver.transcriptText;
     auto after = Snapshot(m_destination);
     // The queue made folders for the components' files; a No keeps what is there.
@@ -381,27 +307,15 @@ TEST_F(Rollback, InUseTargetIsReplacedAtTheNextStartWithTheNewBytesWaiting)
     CloseHandle(held);
     EXPECT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
     EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), ProductFiles::kCoreData);
-    // A multi-string value: the check is that the target is named in it.
-    HKEY key;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                            &key),
-              0);
-    char data[8192] = {};
-    DWORD size = sizeof data - 2, type = 0;
-    LONG rc = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    ASSERT_EQ(rc, 0);
-    std::string all(data, size);
+    std::vector<PendingRename> pending = PendingRenames();
     std::string target = Product("Core\\core.dat");
-    bool named = false;
-    for (size_t at = 0; at < all.size(); at += strlen(all.c_str() + at) + 1)
-        named = named || lstrcmpiA(all.c_str() + at, ("\\??\\" + target).c_str()) == 0 ||
-                lstrcmpiA(all.c_str() + at, target.c_str()) == 0;
-    EXPECT_TRUE(named) << all;
+    const PendingRename* replacement = nullptr;
+    for (const PendingRename& rename : pending)
+        if (lstrcmpiA(PendingPath(rename.target).c_str(), target.c_str()) == 0)
+            replacement = &rename;
+    ASSERT_NE(replacement, nullptr) << DescribePendingRenames(pending);
     // The new bytes wait in the pending operation's source file.
-    std::string source = all.c_str();
-    if (source.compare(0, 4, "\\??\\") == 0)
-        source = source.substr(4);
+    std::string source = PendingPath(replacement->source);
     EXPECT_EQ(FileOrMissing(source), "core data 2\r\n") << source;
     // Windows carries it out at the next start. Wine's SetupAPI records the operation without
     // the replace flag ("!" before the target), so its restart cannot replace an existing file.

@@ -1,7 +1,10 @@
 #include "ProductFixture.h"
 
+#include "app/win/Handles.h"
 #include "e2esupport/Registry.h"
 #include "e2esupport/TextFiles.h"
+
+#include <windows.h>
 
 namespace e2e {
 
@@ -59,6 +62,132 @@ std::string RecordValue(const char* name)
 {
     auto value = ReadRegistryString(HKEY_LOCAL_MACHINE, kProductKey, name);
     return value ? *value : "<missing>";
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& folder, const std::string& prefix)
+{
+    std::map<std::string, std::string> files;
+    WIN32_FIND_DATAA entry;
+    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (!find)
+        return files;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files[prefix + name + "\\"] = "";
+            auto inner = Snapshot(folder + "\\" + name, prefix + name + "\\");
+            files.insert(inner.begin(), inner.end());
+        } else {
+            files[prefix + name] = FileOrMissing(folder + "\\" + name);
+        }
+    } while (FindNextFileA(find.get(), &entry));
+    return files;
+}
+
+std::map<std::string, std::string> RecordSnapshot()
+{
+    std::map<std::string, std::string> values;
+    for (const std::string& name : RegistryValueNames(HKEY_LOCAL_MACHINE, kProductKey))
+        values[name] = RecordValue(name.c_str());
+    return values;
+}
+
+std::vector<PendingRename> PendingRenames()
+{
+    std::vector<PendingRename> renames;
+    UniqueRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      key.put()) != ERROR_SUCCESS)
+        return renames;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return renames;
+    std::string data(size + 2, '\0');
+    if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type,
+                         reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS)
+        return renames;
+    data.resize(size);
+    // Pairs of strings; an empty target is a deletion, so only an empty source ends the list.
+    size_t at = 0;
+    auto next = [&]() {
+        size_t end = data.find('\0', at);
+        if (end == std::string::npos)
+            end = data.size();
+        std::string text = data.substr(at, end - at);
+        at = end + 1;
+        return text;
+    };
+    while (at < data.size()) {
+        PendingRename rename;
+        rename.source = next();
+        if (rename.source.empty())
+            break;
+        rename.target = at < data.size() ? next() : std::string();
+        renames.push_back(rename);
+    }
+    return renames;
+}
+
+std::string PendingPath(const std::string& recorded)
+{
+    std::string path = recorded;
+    if (!path.empty() && path[0] == '!')
+        path.erase(0, 1);
+    if (path.compare(0, 4, "\\??\\") == 0)
+        path.erase(0, 4);
+    return path;
+}
+
+std::vector<PendingRename> NewPendingRenames(const std::vector<PendingRename>& before,
+                                             const std::vector<PendingRename>& after)
+{
+    std::vector<PendingRename> fresh;
+    for (const PendingRename& rename : after) {
+        bool known = false;
+        for (const PendingRename& old : before)
+            known = known || (old.source == rename.source && old.target == rename.target);
+        if (!known)
+            fresh.push_back(rename);
+    }
+    return fresh;
+}
+
+std::string DescribePendingRenames(const std::vector<PendingRename>& renames)
+{
+    std::string text;
+    for (const PendingRename& rename : renames)
+        text += "\"" + rename.source + "\" -> \"" + rename.target + "\"\n";
+    return text.empty() ? "(none)\n" : text;
+}
+
+void InstallBase::SetUp()
+{
+    DeleteFailedRunsLog();
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate");
+    m_destination = m_target.PathOf("Gate");
+}
+
+void InstallBase::TearDown()
+{
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate");
+}
+
+SetupResult InstallBase::InstallFirst(const std::string& instructions, const std::string& script,
+                                      const std::string& extra)
+{
+    m_dist.Text("silent.ini", instructions);
+    return RunSetup(m_dist.SetupExe(), "-w -d " + Quote(m_destination) + " -a silent.ini" + extra, script);
+}
+
+SetupResult InstallBase::Maintain(const std::string& instructions, const std::string& script,
+                                  const std::string& extra)
+{
+    m_dist.Text("maintain.ini", instructions);
+    return RunSetup(Product("Setup.exe"), "-w -a maintain.ini" + extra, script);
 }
 
 } // namespace e2e
