@@ -313,8 +313,11 @@ TEST_F(MaintenanceRoad, RemoveAllFromTheDistributionRemovesTheFoundProductAndKee
     EXPECT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
     EXPECT_EQ(r.Boxes(texts::kRemovalComplete).size(), 1u) << r.driver.transcriptText;
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
-    EXPECT_TRUE(WaitFor([&] { return !Exists(m_destination); }, 20))
-        << "left:\n" << Names(Snapshot(m_destination));
+    // As after a removal from the product folder, only the log of the product's runs is left.
+    EXPECT_TRUE(WaitFor([&] { return !Exists(Product("Setup.exe")); }, 20)) << "the setup copy goes";
+    auto left = Snapshot(m_destination);
+    EXPECT_EQ(left.size(), 1u) << "left:\n" << Names(left);
+    EXPECT_EQ(left.count("Setup.log"), 1u) << "left:\n" << Names(left);
     WaitForSelfDeletionToEnd();
     EXPECT_EQ(Difference(distribution, Snapshot(m_dist.Path())), "");
 }
