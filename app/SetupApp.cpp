@@ -76,8 +76,8 @@ void CSetupApp::ApplyOptions(const CommandLineOptions& o)
     if (o.bDestination)
         in.SetDestinationPath(o.strDestination);
     for (const std::string& source : o.sources) {
-        in.m_strSourcePath = source;
-        in.m_strSearchPath = source + ";" + in.m_strSearchPath;
+        in.m_strSourcePath = NormalizeFolderPath(source);
+        in.m_strSearchPath = in.m_strSourcePath + ";" + in.m_strSearchPath;
     }
     if (o.bNoReboot)
         m_bRebootAllowed = false;

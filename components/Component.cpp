@@ -1,5 +1,6 @@
 #include "components/Component.h"
 
+#include "app/AnsiText.h"
 #include "engine/Installer.h"
 #include "integration/Cabinet.h"
 
@@ -42,6 +43,35 @@ unsigned SetupTypeMask(bool hasLine, int typical, int minimal, int custom)
     return mask;
 }
 
+namespace {
+bool IsFolderSeparator(char c) { return c == '\\' || c == '/'; }
+} // namespace
+
+FolderEscape FolderEscapeOf(const std::string& folder)
+{
+    if (folder.find(':') != std::string::npos)
+        return FolderEscape::kAbsolute;
+    if (folder.size() >= 2 && IsFolderSeparator(folder[0]) && IsFolderSeparator(folder[1]))
+        return FolderEscape::kAbsolute;
+    int depth = 0;
+    std::string name;
+    for (const char* p = folder.c_str();; p = CharNextA(p)) {
+        if (*p && !IsFolderSeparator(*p)) {
+            name.append(p, static_cast<size_t>(CharNextA(p) - p));
+            continue;
+        }
+        if (!name.empty() && name != ".") {
+            // The system drops trailing dots and spaces, so ".. " or "..." may well climb too.
+            depth += name.find_first_not_of(". ") == std::string::npos ? -1 : 1;
+            if (depth < 0)
+                return FolderEscape::kClimbs;
+        }
+        name.clear();
+        if (!*p)
+            return FolderEscape::kNone;
+    }
+}
+
 Component::Component(Installer* installer, Component* parent) : m_pInstaller(installer), m_pParent(parent)
 {
     if (installer)
@@ -81,6 +111,23 @@ bool Component::LoadFromScript(const char* fileName)
     return OpenScript(path.c_str());
 }
 
+bool Component::OpenScript(const char* path)
+{
+    m_strScriptPath = path ? NormalizeFolderPath(path) : std::string();
+    return InfFile::OpenScript(path);
+}
+
+bool Component::RepeatsScriptOnPath(const std::string& path) const
+{
+    std::string wanted = ToLowerAnsi(NormalizeFolderPath(path));
+    if (wanted.empty())
+        return false;
+    for (const Component* level = this; level; level = level->m_pParent)
+        if (ToLowerAnsi(level->m_strScriptPath) == wanted)
+            return true;
+    return false;
+}
+
 bool Component::LoadSettings() { return LoadComponentSettings(); }
 
 bool Component::LoadComponentSettings()
@@ -112,14 +159,22 @@ int Component::LoadChildren(bool recursive)
         return 0;
     do {
         std::string name = GetString(0, "");
+        std::string folder = GetString(1, "");
+        int flagsValue = GetInt(2, kKindGroup);
         log.Write("Component \"").Write(name).Write("\" : ");
+        std::string path = name.empty() ? std::string() : m_pInstaller->FindScript(name.c_str());
+        std::string refused = RefusedChildReason(folder, path);
+        if (!refused.empty()) {
+            // Left out like a missing script: the rest of the tree still loads.
+            log.Write(refused).Write(" - skipped").EndLine();
+            continue;
+        }
         Component* child = new Component(m_pInstaller, this);
-        ComponentFlags flags = DecodeComponentFlags(GetInt(2, kKindGroup));
+        ComponentFlags flags = DecodeComponentFlags(flagsValue);
         child->m_nKind = flags.nKind;
         child->m_bHidden = flags.bHidden;
         log.Write("\tflags : ").Write(ComponentKindName(flags.nKind)).Write("\t, Loading - ");
-        std::string folder = GetString(1, "");
-        if (child->LoadFromScript(name.c_str())) {
+        if (!path.empty() && child->OpenScript(path.c_str())) {
             log.Write("OK").EndLine();
             child->m_strFolder = folder;
             m_children.push_back(child);
@@ -133,6 +188,24 @@ int Component::LoadChildren(bool recursive)
         }
     } while (NextLine());
     return count;
+}
+
+std::string Component::RefusedChildReason(const std::string& folder, const std::string& scriptPath) const
+{
+    // Nothing may install outside the product folder, nor a nested one outside its parent's.
+    switch (FolderEscapeOf(folder)) {
+    case FolderEscape::kAbsolute:
+        return "folder \"" + folder + "\" leaves the product folder";
+    case FolderEscape::kClimbs:
+        if (m_pParent)
+            return "folder \"" + folder + "\" leaves the folder of \"" + FileName() + "\"";
+        return "folder \"" + folder + "\" leaves the product folder";
+    case FolderEscape::kNone:
+        break;
+    }
+    if (!scriptPath.empty() && RepeatsScriptOnPath(scriptPath))
+        return "script \"" + scriptPath + "\" repeats a component above it";
+    return std::string();
 }
 
 void Component::SetSelected(bool value, bool recursive)

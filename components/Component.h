@@ -34,6 +34,12 @@ const char* ComponentKindName(int kind);
 // Setup-type mask from the "InstallDefault" fields; 7 when the line is absent.
 unsigned SetupTypeMask(bool hasLine, int typical, int minimal, int custom);
 
+// How a folder name meant to lie below another one gets out of it: by naming a drive, a stream
+// or a share ("X:", ":", a "\\" start; one leading "\" is only the join's separator), or by
+// climbing above its start with ".." (names of dots and spaces only count as "..").
+enum class FolderEscape { kNone, kAbsolute, kClimbs };
+FolderEscape FolderEscapeOf(const std::string& folder);
+
 // One component of the product: one setup script and its children. Reference counted by its
 // owners; registered in its installer's list of all components for its whole life.
 class Component : public InfFile {
@@ -41,8 +47,13 @@ public:
     Component(Installer* installer, Component* parent);
     ~Component() override;
 
+    bool OpenScript(const char* path) override;
     bool LoadSettings() override;
     bool LoadFromScript(const char* fileName);
+    // The full path of the script this component was opened from.
+    const std::string& ScriptPath() const { return m_strScriptPath; }
+    // The script at `path` is this component's or an ancestor's: loading it below would repeat forever.
+    bool RepeatsScriptOnPath(const std::string& path) const;
     int LoadChildren(bool recursive);
 
     void AddRef() { ++m_nRefCount; }
@@ -90,8 +101,11 @@ protected:
     Component* m_pParent = nullptr;
     std::string m_strTitle;
     unsigned m_nSetupTypeMask = 7;
+    std::string m_strScriptPath;
 
 private:
+    // Why the child of a [Components] line is left out (logged after its name), or empty.
+    std::string RefusedChildReason(const std::string& folder, const std::string& scriptPath) const;
     bool AllChildrenValid() const;
     bool HasSelectedGroupSibling() const;
 };

@@ -3,6 +3,7 @@
 #include "engine/Installer.h"
 
 #include <cstdio>
+#include <vector>
 
 std::string JoinComponentFolder(const std::string& parent, const std::string& name)
 {
@@ -12,6 +13,17 @@ std::string JoinComponentFolder(const std::string& parent, const std::string& na
     if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
         folder += '\\';
     folder.append(name, name[0] == '\\' ? 1 : 0, std::string::npos);
+    return folder;
+}
+
+std::string ComponentFolderBelow(const std::string& destination, const Component& component)
+{
+    std::vector<const Component*> chain;
+    for (const Component* level = &component; level && level->Parent(); level = level->Parent())
+        chain.push_back(level);
+    std::string folder = destination;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        folder = JoinComponentFolder(folder, (*it)->Folder());
     return folder;
 }
 

@@ -9,7 +9,7 @@
 
 // Range of the string table numbers (not every number is used).
 #define IDS_FIRST                               101
-#define IDS_LAST                                173
+#define IDS_LAST                                174
 
 #define IDS_ABOUT_MENU_ITEM                     101
 #define IDS_COLUMN_DRIVE                        104
@@ -75,3 +75,4 @@
 #define IDS_TITLE_TUNING                        170
 #define IDS_DEVICE_NOT_FOUND                    171
 #define IDS_INSTALLATION_ERROR                  173
+#define IDS_UNSAFE_DESTINATION                  174

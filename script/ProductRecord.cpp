@@ -1,4 +1,5 @@
 #include "engine/Installer.h"
+#include "script/SilentInstructions.h"
 #include "engine/RegistryUndo.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ void Installer::DetectInstalledProduct()
             m_strExtractorPath = extractor;
     }
 
-    std::string marker = m_strDestinationPath + "\\Setup.ini";
+    std::string marker = JoinDestination(m_strDestinationPath, "Setup.ini");
     char installed[10] = "";
     GetPrivateProfileStringA("Setup", "Installed", "", installed, sizeof installed, marker.c_str());
     m_bProductFound = lstrcmpA(installed, "1") == 0;
@@ -31,13 +32,14 @@ void Installer::DetectInstalledProduct()
     m_log.Write("LoadSettings()::m_strSourcePath = ").Write(m_strSourcePath).EndLine();
     m_log.Write("LoadSettings()::m_strDestinationPath = ").Write(m_strDestinationPath).EndLine();
 
-    m_bMaintenance = m_bProductFound && lstrcmpiA(m_strSourcePath.c_str(), m_strDestinationPath.c_str()) == 0;
+    // Any spelling of the product folder (case, short names, "..", a trailing "\") is the product folder.
+    m_bMaintenance = m_bProductFound && IsSameFolder(m_strSourcePath, m_strDestinationPath);
     m_log.Write("LoadSettings()::Maintenance = ").WriteInt(m_bMaintenance ? 1 : 0).EndLine();
 
     if (m_bMaintenance) {
         std::string source;
         if (ReadRegistryString(key.get(), "SourcePath", MAX_PATH, source))
-            m_strSourcePath = source;
+            m_strSourcePath = NormalizeFolderPath(source);
     }
 
     // Read whole: a product with many components must not forget some of them.

@@ -14,6 +14,11 @@ bool Installer::LoadSettings()
     m_strProductName = GetSettingString("Settings", "ProductName", 1, "");
     m_strSetupTitle = GetSettingString("Settings", "SetupTitle", 1, "");
     m_strFolder = GetSettingString("Settings", "SubDirectory", 1, "");
+    if (FolderEscapeOf(m_strFolder) != FolderEscape::kNone) {
+        // The default destination must stay below the programs folder.
+        m_log.Printf("[Settings] SubDirectory \"%s\" leaves the programs folder - ignored\n", m_strFolder.c_str());
+        m_strFolder.clear();
+    }
     m_bOverwriteSameFiles = GetSettingInt("Settings", "OverwriteSameFiles", 1, 0) != 0;
     m_strProductKey = std::string(kProductsKey) + "\\" + m_strCompanyName + "-" + m_strInternalProductName;
 

@@ -14,7 +14,8 @@ bool IsRootedInstructionsName(const std::string& name)
 std::string InstructionsBaseFolder(int sourceKind, const std::string& extractorPath, const std::string& sourcePath)
 {
     std::string folder = sourceKind == kSourceKindExtractor ? FolderOfPath(extractorPath) : sourcePath;
-    if (!folder.empty())
+    // A drive root ("X:\") already ends in its separator.
+    if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
     return folder;
 }
@@ -62,8 +63,13 @@ bool Installer::ReadInstructions(const char* fileName)
 
     if (!m_linkGroups.empty())
         m_linkGroups.front().bDesktop = file.GetSettingInt("Install", "Desktop", 1, 1) > 0;
-    if (file.FindLine("Install", "SubDirectory"))
-        m_strFolder = file.GetString(1, "");
+    if (file.FindLine("Install", "SubDirectory")) {
+        std::string folder = file.GetString(1, "");
+        if (FolderEscapeOf(folder) == FolderEscape::kNone)
+            m_strFolder = folder;
+        else
+            m_log.Printf("[Install] SubDirectory \"%s\" leaves the programs folder - ignored\n", folder.c_str());
+    }
     if (file.FindLine("Install", "OverwriteNewers"))
         m_nOverwriteNewers = file.GetInt(1, 0) != 0 ? 1 : 2;
     if (file.FindLine("Install", "ShowProgress"))

@@ -139,6 +139,30 @@ TEST(DirectoryIdsTest, NestedComponentIncludesEveryAncestor)
     EXPECT_EQ(TargetOf(*c, "Own"), "D:\\Dest\\A\\B\\C");
 }
 
+TEST(DirectoryIdsTest, ComponentFolderPathNeedsNoIdsAndMatchesThem)
+{
+    Tree t;
+    t.installer.SetDestinationPath("C:\\Target");
+    // Before the ids: the root's folder slot still holds the product subfolder, which is not a level.
+    ASSERT_EQ(t.installer.Folder(), "Prod");
+    for (const auto& expected : ExpectedFolders("C:\\Target"))
+        EXPECT_EQ(t.installer.ComponentFolderPath(t.Get(expected.first.c_str())), expected.second) << expected.first;
+    t.installer.SetDirectoryIds();
+    for (Component* component : t.installer.Components())
+        EXPECT_EQ(t.installer.ComponentFolderPath(*component), component->FullFolder()) << component->FileName();
+}
+
+TEST(DirectoryIdsTest, DestinationIsKeptInOneSpelling)
+{
+    Installer installer;
+    installer.SetDestinationPath("C:\\Program Files\\Morvalen\\..\\..\\Target\\");
+    EXPECT_EQ(installer.DestinationPath(), "C:\\Target");
+    installer.SetDestinationPath("D:\\");
+    EXPECT_EQ(installer.DestinationPath(), "D:\\");
+    installer.SetDestinationPath("");
+    EXPECT_EQ(installer.DestinationPath(), "");
+}
+
 TEST(DirectoryIdsTest, ChangingTheDestinationAssignsTheIdsAnew)
 {
     Tree t;

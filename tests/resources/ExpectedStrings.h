@@ -74,4 +74,5 @@ static const ExpectedString kExpectedStrings[] = {
     {IDS_TITLE_TUNING, "Информация о настройках"},
     {IDS_DEVICE_NOT_FOUND, "Устройство \"%1!s!\" не обнаружено.\n"},
     {IDS_INSTALLATION_ERROR, "В ходе инсталляции возникла ошибка."},
+    {IDS_UNSAFE_DESTINATION, "Папка \"%s\" не может быть папкой установки: это корень диска, папка Windows или системная папка, Program Files или папка профилей пользователей."},
 };

@@ -105,6 +105,76 @@ TEST(ComponentTreeTest, LogShowsEachLoad)
               "  Component \"b.inf\" : \tflags : Optional\t, Loading - ERROR NOT FOUND\r\n");
 }
 
+TEST(ComponentTreeTest, FoldersOutsideTheParentAreLeftOutWithTheirReason)
+{
+    Tree t;
+    t.dir.WriteAnsi("setup.inf", Script("[Components]\r\nclient.inf=..\\..\\users\\Public\\Documents,0\r\n"
+                                        "drive.inf=C:\\Users,0\r\nshare.inf=\\\\server\\share,0\r\n"
+                                        "inside.inf=a\\..\\b,0\r\nrooted.inf=\\Rooted,0\r\n"));
+    t.dir.WriteAnsi("inside.inf", Script("[Components]\r\nup.inf=..\\Sibling,0\r\nkept.inf=Kept,0\r\n"));
+    for (const char* name : {"client.inf", "drive.inf", "share.inf", "rooted.inf", "up.inf", "kept.inf"})
+        t.dir.WriteAnsi(name, Script(""));
+    ASSERT_TRUE(t.installer.m_log.Open(t.dir.File("run.log").c_str(), false));
+    t.Load();
+    t.installer.m_log.Close();
+    EXPECT_EQ(t.count, 3);
+    std::vector<std::string> order;
+    for (Component* c : t.installer.Components())
+        order.push_back(c->FileName());
+    EXPECT_EQ(order, (std::vector<std::string>{"setup.inf", "inside.inf", "kept.inf", "rooted.inf"}));
+    EXPECT_EQ(ReadFileBytes(t.dir.File("run.log")),
+              "  Component \"client.inf\" : folder \"..\\..\\users\\Public\\Documents\" leaves the product folder - skipped\r\n"
+              "  Component \"drive.inf\" : folder \"C:\\Users\" leaves the product folder - skipped\r\n"
+              "  Component \"share.inf\" : folder \"\\\\server\\share\" leaves the product folder - skipped\r\n"
+              "  Component \"inside.inf\" : \tflags : Optional\t, Loading - OK\r\n"
+              "    Component \"up.inf\" : folder \"..\\Sibling\" leaves the folder of \"inside.inf\" - skipped\r\n"
+              "    Component \"kept.inf\" : \tflags : Optional\t, Loading - OK\r\n"
+              "  Component \"rooted.inf\" : \tflags : Optional\t, Loading - OK\r\n");
+}
+
+TEST(ComponentTreeTest, ScriptsRepeatingOneAboveThemAreLeftOut)
+{
+    struct Case {
+        const char* name;
+        const char* setup;
+        const char* a;
+        const char* b;
+        std::vector<std::string> order;
+        const char* repeated; // the script named in the log line
+    } cases[] = {
+        {"itself", "a.inf=A,0\r\n", "a.inf=A,0\r\nb.inf=B,0\r\n", "", {"setup.inf", "a.inf", "b.inf"}, "a.inf"},
+        {"a cycle", "a.inf=A,0\r\n", "b.inf=B,0\r\n", "A.INF=A,0\r\n", {"setup.inf", "a.inf", "b.inf"}, "A.INF"},
+        {"setup.inf", "a.inf=A,0\r\nsetup.inf=S,0\r\n", "", "", {"setup.inf", "a.inf"}, "setup.inf"},
+        {"through a child", "a.inf=A,0\r\n", "b.inf=B,0\r\n", "setup.inf=,0\r\n", {"setup.inf", "a.inf", "b.inf"},
+         "setup.inf"},
+        // Not a loop: the same script twice side by side.
+        {"siblings", "a.inf=A,0\r\na.inf=A2,0\r\n", "", "", {"setup.inf", "a.inf", "a.inf"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        t.dir.WriteAnsi("setup.inf", Script(std::string("[Components]\r\n") + c.setup));
+        t.dir.WriteAnsi("a.inf", Script(*c.a ? std::string("[Components]\r\n") + c.a : ""));
+        t.dir.WriteAnsi("b.inf", Script(*c.b ? std::string("[Components]\r\n") + c.b : ""));
+        ASSERT_TRUE(t.installer.m_log.Open(t.dir.File("run.log").c_str(), false));
+        t.Load();
+        t.installer.m_log.Close();
+        std::vector<std::string> order;
+        for (Component* component : t.installer.Components())
+            order.push_back(component->FileName());
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(t.count, static_cast<int>(c.order.size()) - 1);
+        std::string log = ReadFileBytes(t.dir.File("run.log"));
+        if (c.repeated) {
+            std::string line = std::string("Component \"") + c.repeated + "\" : script \"" + t.dir.File(c.repeated) +
+                               "\" repeats a component above it - skipped\r\n";
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("repeats"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST(ComponentTreeTest, OnlyHiddenComponentsAreNotVisible)
 {
     Tree t;

@@ -115,7 +115,8 @@ TEST(ProductRecordTest, DetectionWithMarkerGivesMaintenanceFromTheProductFolder)
     ASSERT_TRUE(installer.OpenScript(dir.WriteAnsi("setup.inf", kSettings).c_str()));
     EXPECT_TRUE(installer.m_bProductFound);
     EXPECT_TRUE(installer.m_bMaintenance);
-    EXPECT_EQ(installer.m_strDestinationPath, upper);
+    // The folder without the trailing separator and space (in whatever case the system gives it).
+    EXPECT_EQ(lstrcmpiA(installer.m_strDestinationPath.c_str(), dir.Path().c_str()), 0) << installer.m_strDestinationPath;
     EXPECT_EQ(installer.m_strSourcePath, "D:\\Dist");
     EXPECT_EQ(installer.m_strInstalledComponents, ",setup.inf,");
     DeleteTree(kProductKey);
