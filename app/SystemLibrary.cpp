@@ -12,7 +12,8 @@ UniqueLibrary LoadSystemLibrary(const char* fileName)
     if (path.back() != '\\')
         path += '\\';
     path += fileName;
-    return UniqueLibrary(LoadLibraryA(path.c_str()));
+    // Its own dependencies are then looked for in the system folder first, too.
+    return UniqueLibrary(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 void RestrictDllSearchToSystemFolder()
