@@ -147,9 +147,8 @@ bool CSetupApp::InitInstance()
         return false;
 
     log.Write("CSetupApp::InitInstance()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
-    // Without a destination there is no product folder to follow.
-    if (in.m_bMaintenance && in.m_bMoveLog && !in.m_strDestinationPath.empty())
-        log.MoveToAndContinue(in.m_strDestinationPath + "\\Setup.log");
+    if (in.m_bMaintenance && in.m_bMoveLog)
+        FollowProductFolder();
 
     if (!HasAdministratorRights(in.m_bNT)) {
         std::string text = FormatResourceString(IDS_ADMIN_RIGHTS_REQUIRED, in.m_strProductName.c_str());
@@ -350,9 +349,19 @@ bool CSetupApp::TakeMaintenanceRoad()
     in.m_log.Printf("The maintenance operation %d runs on the installed product in \"%s\"\n", type,
                     in.m_strDestinationPath.c_str());
     in.m_bMaintenance = true;
-    if (in.m_bMoveLog && !in.m_strDestinationPath.empty())
-        in.m_log.MoveToAndContinue(in.m_strDestinationPath + "\\Setup.log");
+    if (in.m_bMoveLog)
+        FollowProductFolder();
     return true;
+}
+
+void CSetupApp::FollowProductFolder()
+{
+    Installer& in = m_installer;
+    // Without a product folder, or with one no run may use (the run will be refused), the log
+    // stays where it is: never a drive root's "Setup.log".
+    if (!UnsafeDestinationReason(in.m_strDestinationPath).empty())
+        return;
+    in.m_log.MoveToAndContinue(in.m_strDestinationPath + "\\Setup.log");
 }
 
 int CSetupApp::ExitInstance()

@@ -53,6 +53,8 @@ private:
     // A silent add/remove, reinstall or remove-all needs the installed product and becomes its
     // maintenance run; false (the run ends) when there is none.
     bool TakeMaintenanceRoad();
+    // A maintenance run's log goes on in "Setup.log" of the product folder.
+    void FollowProductFolder();
 
     std::string m_strInstructionsFile = "silent.ini";
     bool m_bShowBackground = true;

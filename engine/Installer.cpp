@@ -51,24 +51,6 @@ std::string FullPathOf(const std::string& path)
     return std::string(buffer.data(), n);
 }
 
-// The long form of an existing path; empty when the system cannot give one.
-std::string LongPathOf(const std::string& path)
-{
-    using GetLongPathNameFn = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
-    // Windows NT 4.0 has none: there a path keeps the spelling it was given in.
-    static const auto getLongPathName =
-        GetProcAddressAs<GetLongPathNameFn>(GetModuleHandleA("kernel32.dll"), "GetLongPathNameA");
-    if (!getLongPathName)
-        return std::string();
-    DWORD size = getLongPathName(path.c_str(), nullptr, 0);
-    if (size == 0)
-        return std::string();
-    std::vector<char> buffer(size + 1, 0);
-    DWORD n = getLongPathName(path.c_str(), buffer.data(), size + 1);
-    if (n == 0 || n > size)
-        return std::string();
-    return std::string(buffer.data(), n);
-}
 
 // A folder that does not exist yet still gets the long form of the part of it that does, so
 // that it is recorded as it will later be found.
@@ -90,6 +72,24 @@ std::string WithLongExistingPart(const std::string& full)
     return longForm.empty() ? full : longForm + rest;
 }
 } // namespace
+
+std::string LongPathOf(const std::string& path)
+{
+    using GetLongPathNameFn = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+    // Windows NT 4.0 has none: there a path keeps the spelling it was given in.
+    static const auto getLongPathName =
+        GetProcAddressAs<GetLongPathNameFn>(GetModuleHandleA("kernel32.dll"), "GetLongPathNameA");
+    if (!getLongPathName)
+        return std::string();
+    DWORD size = getLongPathName(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::string();
+    std::vector<char> buffer(size + 1, 0);
+    DWORD n = getLongPathName(path.c_str(), buffer.data(), size + 1);
+    if (n == 0 || n > size)
+        return std::string();
+    return std::string(buffer.data(), n);
+}
 
 std::string NormalizeFolderPath(const std::string& path)
 {

@@ -229,6 +229,9 @@ std::string TrimTrailingSeparators(std::string path);
 // without a trailing separator (a drive root keeps "X:\"), in long form as far as it exists.
 // Empty stays empty.
 std::string NormalizeFolderPath(const std::string& path);
+// The long form of an existing path, bound at run time (Windows NT 4.0 has none); empty when the
+// system cannot give one.
+std::string LongPathOf(const std::string& path);
 // Two folder paths name the same folder once normalised (compared without regard to case).
 bool IsSameFolder(const std::string& a, const std::string& b);
 // Why no run may install into or remove `destination` (a drive or share root, a system, Program

@@ -3,6 +3,7 @@
 #include "app/AnsiText.h"
 #include "app/SystemLibrary.h"
 #include "app/win/Handles.h"
+#include "engine/Installer.h"
 
 #include <algorithm>
 
@@ -86,9 +87,8 @@ bool NamesOneOf(const std::string& path, const std::unordered_set<std::string>& 
 // WinInit.Ini names files by their short form; the long form is what the run knows.
 std::string LongForm(const std::string& path)
 {
-    char full[MAX_PATH];
-    DWORD n = GetLongPathNameA(path.c_str(), full, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(full) : path;
+    std::string full = LongPathOf(path);
+    return full.empty() ? path : full;
 }
 } // namespace
 

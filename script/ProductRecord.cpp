@@ -1,6 +1,6 @@
 #include "engine/Installer.h"
-#include "script/SilentInstructions.h"
 #include "engine/RegistryUndo.h"
+#include "script/SilentInstructions.h"
 
 #include <cstdio>
 #include <vector>
