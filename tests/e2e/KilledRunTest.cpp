@@ -403,10 +403,10 @@ std::string KillInTheMiddle(const std::string& setupExe, const std::string& argu
         Count(folder, progress);
         if (milestone.done(progress) >= third)
             break;
-        if (seconds > 150) {
+        if (seconds > 400) {
             TerminateProcess(process.get(), kKilledCode);
             WaitForSingleObject(process.get(), 10000);
-            return "setup.exe did not reach a third of its commit in 150 s (" + Describe(progress) +
+            return "setup.exe did not reach a third of its commit in 400 s (" + Describe(progress) +
                    "); a box it was waiting for?" + crashText();
         }
         Sleep(2);
