@@ -4,7 +4,7 @@
 set -uo pipefail
 objdump="$1"; shift
 # Functions that the static runtime is known to pull in, or that came with later Windows.
-newer='^(GetTickCount64|AddVectoredExceptionHandler|RemoveVectoredExceptionHandler|AddVectoredContinueHandler|GetModuleHandleExA|GetModuleHandleExW|TryEnterCriticalSection|InitializeConditionVariable|SleepConditionVariableCS|WakeAllConditionVariable|WakeConditionVariable|InitializeSRWLock|AcquireSRWLockExclusive|ReleaseSRWLockExclusive|InitOnceExecuteOnce|FlsAlloc|FlsGetValue|FlsSetValue|FlsFree|GetCurrentProcessorNumber|CreateSymbolicLinkA|SetDefaultDllDirectories|SetDllDirectoryA|GetSystemWindowsDirectoryA|GetDiskFreeSpaceExA|VerifyVersionInfoA|VerSetConditionMask|QueryFullProcessImageNameA|GetNativeSystemInfo|IsWow64Process|GetFileSizeEx|SetFilePointerEx)$'
+newer='^(GetTickCount64|AddVectoredExceptionHandler|RemoveVectoredExceptionHandler|AddVectoredContinueHandler|GetModuleHandleExA|GetModuleHandleExW|TryEnterCriticalSection|InitializeConditionVariable|SleepConditionVariableCS|WakeAllConditionVariable|WakeConditionVariable|InitializeSRWLock|AcquireSRWLockExclusive|ReleaseSRWLockExclusive|InitOnceExecuteOnce|FlsAlloc|FlsGetValue|FlsSetValue|FlsFree|GetCurrentProcessorNumber|CreateSymbolicLinkA|SetDefaultDllDirectories|SetDllDirectoryA|GetSystemWindowsDirectoryA|GetDiskFreeSpaceExA|VerifyVersionInfoA|VerSetConditionMask|QueryFullProcessImageNameA|GetNativeSystemInfo|IsWow64Process|GetFileSizeEx|SetFilePointerEx|GetLongPathNameA|GetLongPathNameW)$'
 status=0
 for binary in "$@"; do
   found=$("$objdump" -p "$binary" | awk '/DLL Name:/{dll=$3} NF==3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print $3}' | grep -E "$newer")
