@@ -47,6 +47,9 @@ SetupResult RunSetup(const std::string& setupExe, const std::string& arguments, 
     result.driver = RunTestDriver(request);
     EXPECT_EQ(result.driver.error, "");
     EXPECT_FALSE(result.driver.timedOut) << result.driver.transcriptText;
+    // Under Wine a crash reports exit code 0: without this a crashed run would pass for success.
+    EXPECT_FALSE(result.driver.crashed) << "setup.exe crashed: " << result.driver.crash << "\n"
+                                        << result.driver.transcriptText;
     result.exitCode = result.driver.exitCode;
     return result;
 }

@@ -33,7 +33,8 @@ struct SetupResult {
     }
 };
 
-// Runs a setup.exe with arguments under the test driver and the answer script.
+// Runs a setup.exe with arguments under the test driver and the answer script; a run that
+// times out or crashes fails the test.
 SetupResult RunSetup(const std::string& setupExe, const std::string& arguments, const std::string& script,
                      const std::string& workingFolder = std::string(), double timeoutSeconds = 120);
 

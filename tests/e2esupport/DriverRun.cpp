@@ -1,17 +1,18 @@
 #include "DriverRun.h"
 
 #include "ScratchFolder.h"
+#include "TestArguments.h"
 #include "TextFiles.h"
 #include "WindowsPath.h"
-#include "testdriver/UniqueHandle.h"
+#include "testdriver/WatchedProgram.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstdio>
 
 namespace e2e {
-
-using testdriver::UniqueKernelObject;
 
 namespace {
 
@@ -22,27 +23,54 @@ std::string FormatSeconds(double seconds)
     return buffer;
 }
 
+// The driver is also the crash witness (testdriver/CrashWitness.h).
+std::string CrashWitnessProgram()
+{
+    if (std::optional<std::string> path = FindTestArgument("testdriver"))
+        return ToWindowsPath(*path);
+    return ToWindowsPath(E2E_TESTDRIVER_PATH);
+}
+
 }  // namespace
+
+ProgramRun RunWatched(const std::string& commandLine, unsigned timeoutMs, const std::string& workingFolder,
+                      DWORD creationFlags)
+{
+    ProgramRun run;
+    testdriver::WatchedProgram program(CrashWitnessProgram());
+    if (!program.WatchError().empty()) {
+        run.error = "crashes cannot be watched: " + program.WatchError();
+        return run;
+    }
+    DWORD error = 0;
+    if (!program.Start(commandLine, workingFolder, error, creationFlags)) {
+        run.error = "cannot start " + commandLine + ", error " + std::to_string(error);
+        return run;
+    }
+    run.started = true;
+    if (WaitForSingleObject(program.Process(), timeoutMs) != WAIT_OBJECT_0) {
+        run.timedOut = true;
+        TerminateProcess(program.Process(), 1);
+        WaitForSingleObject(program.Process(), 5000);
+        return run;
+    }
+    run.crash = program.Crash();
+    DWORD code = 0;
+    GetExitCodeProcess(program.Process(), &code);
+    run.exitCode = static_cast<int>(code);
+    return run;
+}
 
 std::optional<int> RunAndWait(const std::string& commandLine, unsigned timeoutMs, const std::string& workingFolder)
 {
-    std::string mutableLine = commandLine;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info))
-        return std::nullopt;
-    UniqueKernelObject process(info.hProcess);
-    UniqueKernelObject thread(info.hThread);
-    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 1);
-        WaitForSingleObject(process.get(), 5000);
+    const ProgramRun run = RunWatched(commandLine, timeoutMs, workingFolder);
+    if (run.crash) {
+        ADD_FAILURE() << commandLine << " crashed: " << testdriver::CrashText(*run.crash);
         return std::nullopt;
     }
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    return static_cast<int>(code);
+    if (!run.started || run.timedOut)
+        return std::nullopt;
+    return run.exitCode;
 }
 
 DriverResult RunTestDriver(const DriverRequest& request)
@@ -64,13 +92,15 @@ DriverResult RunTestDriver(const DriverRequest& request)
                                     FormatSeconds(request.timeoutSeconds) + " --grace " +
                                     FormatSeconds(request.graceSeconds) + " -- " + request.commandLine;
     const unsigned waitMs = static_cast<unsigned>((request.timeoutSeconds + 30) * 1000);
-    std::optional<int> code = RunAndWait(commandLine, waitMs, request.workingFolder);
-    if (!code) {
-        result.error = "the driver did not start or did not end: " + commandLine;
+    const ProgramRun driver = RunWatched(commandLine, waitMs, request.workingFolder);
+    if (!driver.started || driver.timedOut || driver.crash) {
+        result.error = !driver.started ? driver.error
+                       : driver.crash  ? "the driver itself crashed: " + testdriver::CrashText(*driver.crash)
+                                       : "the driver did not end: " + commandLine;
         return result;
     }
-    result.exitCode = *code;
-    result.timedOut = *code == kDriverTimeout;
+    result.exitCode = driver.exitCode;
+    result.timedOut = driver.exitCode == kDriverTimeout;
     if (std::optional<std::string> text = ReadFileBytes(transcriptPath))
         result.transcriptText = *text;
     else
@@ -78,6 +108,12 @@ DriverResult RunTestDriver(const DriverRequest& request)
     std::string parseError;
     if (!testdriver::ParseTranscript(result.transcriptText, result.transcript, &parseError) && result.error.empty())
         result.error = "unreadable transcript: " + parseError;
+    // Either sign is enough: the exit code alone would do, the line says what happened.
+    result.crashed = driver.exitCode == kDriverCrash || result.transcript.crash.has_value();
+    if (result.transcript.crash)
+        result.crash = testdriver::CrashText(*result.transcript.crash);
+    else if (result.crashed)
+        result.crash = "the driver's exit code says so, the transcript has no crash line";
     return result;
 }
 

@@ -3,15 +3,33 @@
 #include "WindowsPath.h"
 #include "testdriver/UniqueHandle.h"
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 namespace e2e {
 
-ScratchFolder::ScratchFolder(const std::string& prefix)
+namespace {
+
+// What a folder that could not be made is called: a name no call can create or open, so that
+// nothing a test writes "into" it lands anywhere else (a relative path would be the build tree).
+const char kNoFolder[] = "C:\\<no scratch folder>";
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(const std::string& prefix) : m_path(kNoFolder)
+{
+    const std::string why = Create(prefix);
+    if (!why.empty())
+        ADD_FAILURE() << "cannot create a scratch folder \"" << prefix << "...\": " << why;
+}
+
+std::string ScratchFolder::Create(const std::string& prefix)
 {
     char temp[MAX_PATH + 1] = {};
-    if (!GetTempPathA(sizeof temp, temp))
-        return;
+    const DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length == 0 || length > MAX_PATH)
+        return "no temporary folder, error " + std::to_string(GetLastError());
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string candidate = JoinPath(temp, prefix + std::to_string(GetCurrentProcessId()) + "_" +
@@ -19,16 +37,19 @@ ScratchFolder::ScratchFolder(const std::string& prefix)
                                                          std::to_string(++counter));
         if (CreateDirectoryA(candidate.c_str(), nullptr)) {
             m_path = candidate;
-            return;
+            m_valid = true;
+            return std::string();
         }
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            return "CreateDirectory " + candidate + ", error " + std::to_string(error);
     }
+    return "every name tried under " + std::string(temp) + " exists";
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    if (!m_path.empty())
+    if (m_valid)
         RemoveFolderTree(m_path);
 }
 

@@ -7,7 +7,8 @@
 namespace e2e {
 
 // A new, empty folder under the temporary folder (a distribution, a work area), removed with
-// everything in it when the object ends.
+// everything in it when the object ends. One that cannot be created fails the test, and its
+// paths then name an invalid folder: nothing written through them lands anywhere.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& prefix = "e2e");
@@ -15,7 +16,7 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    bool IsValid() const { return !m_path.empty(); }
+    bool IsValid() const { return m_valid; }
     const std::string& Path() const { return m_path; }
     // `relative` may use / or \ and name sub-folders.
     std::string PathOf(const std::string& relative) const;
@@ -27,7 +28,11 @@ public:
     bool CreateFolder(const std::string& relative) const;
 
 private:
+    // Empty on success, else why the folder could not be made.
+    std::string Create(const std::string& prefix);
+
     std::string m_path;
+    bool m_valid = false;
 };
 
 // Creates a folder with all its parents.

@@ -151,6 +151,7 @@ TEST_F(DriverEndToEnd, AnswersBoxesAsTheScriptSays)
             EXPECT_EQ(box.unanswered, s.rules[i] == 0) << i;
         }
         EXPECT_FALSE(result.transcript.timedOut);
+        EXPECT_FALSE(result.crashed);
     }
 }
 
@@ -251,6 +252,69 @@ TEST_F(DriverEndToEnd, PassesTheExitCodeThrough)
     }
 }
 
+// Only a debugger sees a stack overflow, and 64-bit programs are not debugged (WatchedProgram.h).
+const bool kStackOverflowSeen = sizeof(void*) == 4;
+
+TEST_F(DriverEndToEnd, SeesTheProgramCrash)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> steps;
+        unsigned long code;
+        size_t boxes;
+    } const cases[] = {
+        {"write to memory that is not there", {"crash:write"}, 0xC0000005, 0},
+        {"stack overflow", {"crash:stack"}, 0xC00000FD, 0},
+        {"after a box and its own handled exceptions", {Box(MB_OK, "before"), "crash:handled", "crash:write"},
+         0xC0000005, 1},
+    };
+    for (const auto& c : cases) {
+        if (c.code == 0xC00000FD && !kStackOverflowSeen)
+            continue;
+        SCOPED_TRACE(c.name);
+        const DWORD start = GetTickCount();
+        DriverResult result = Run("default press OK", c.steps);
+        SCOPED_TRACE(result.transcriptText);
+        EXPECT_LT(GetTickCount() - start, 10000u);
+        EXPECT_EQ(result.exitCode, kDriverCrash);
+        EXPECT_EQ(result.transcript.exitCode, kDriverCrash);
+        EXPECT_TRUE(result.crashed);
+        ASSERT_TRUE(result.transcript.crash.has_value());
+        EXPECT_EQ(result.transcript.crash->code, c.code);
+        EXPECT_NE(result.transcript.crash->address, 0u);
+        // The code that faulted is boxes.exe's own.
+        EXPECT_EQ(result.transcript.crash->place.rfind("boxes.exe+0x", 0), 0u);
+        EXPECT_EQ(result.crash, testdriver::CrashText(*result.transcript.crash));
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.transcript.boxes.size(), c.boxes);
+        EXPECT_TRUE(result.transcript.notes.empty());
+    }
+}
+
+TEST_F(DriverEndToEnd, NotesTheCrashOfAProcessTheProgramStarted)
+{
+    // The program itself goes on and ends well: its exit code stays its own.
+    DriverResult result = Run("default press OK", {"child:crash:write", "exit:3"});
+    SCOPED_TRACE(result.transcriptText);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_FALSE(result.crashed);
+    ASSERT_EQ(result.transcript.notes.size(), 1u);
+    EXPECT_NE(result.transcript.notes[0].find("(boxes.exe) that the program started crashed: 0xC0000005 at 0x"),
+              std::string::npos);
+}
+
+TEST_F(DriverEndToEnd, ExceptionsTheProgramHandlesAreNoCrash)
+{
+    DriverResult result = Run("default press OK", {"crash:handled", Box(MB_OK, "after"), "crash:handled"});
+    SCOPED_TRACE(result.transcriptText);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.transcript.exitCode, 1);
+    EXPECT_FALSE(result.crashed);
+    EXPECT_FALSE(result.transcript.crash.has_value());
+    EXPECT_EQ(result.transcriptText.find("crash"), std::string::npos);
+    ASSERT_EQ(result.transcript.boxes.size(), 1u);
+}
+
 TEST_F(DriverEndToEnd, PassesTheChildCommandLineUnchanged)
 {
     // One quoted argument with spaces: boxes.exe would reject the pieces of a re-split one.
@@ -280,6 +344,7 @@ TEST_F(DriverEndToEnd, EndsAHangingProgramAtTheTimeout)
         EXPECT_LT(GetTickCount() - start, 15000u);
         EXPECT_EQ(result.exitCode, kDriverTimeout);
         EXPECT_TRUE(result.timedOut);
+        EXPECT_FALSE(result.crashed);
         EXPECT_TRUE(result.transcript.timedOut);
         EXPECT_EQ(result.transcript.exitCode, kDriverTimeout);
         ASSERT_EQ(result.transcript.boxes.size(), c.boxes);

@@ -106,6 +106,35 @@ TEST(Transcript, ParsesWhatItFormats)
     EXPECT_EQ(t.exitCode, -1073741819);
 }
 
+TEST(Transcript, FormatsAndParsesTheCrash)
+{
+    struct {
+        TranscriptCrash crash;
+        const char* line;
+    } const cases[] = {
+        {{0xC0000005, 0x0040152E, "boxes.exe+0x152E"}, "crash: 0xC0000005 at 0x0040152E boxes.exe+0x152E\n"},
+        {{0xC00000FD, 0x7FFB12345678ull, "ntdll.dll+0x5678"}, "crash: 0xC00000FD at 0x7FFB12345678 ntdll.dll+0x5678\n"},
+        {{0x80000003, 0x10, ""}, "crash: 0x80000003 at 0x00000010\n"},
+        {{0xE06D7363, 0x1000, "odd name\nhere"}, "crash: 0xE06D7363 at 0x00001000 odd name\\nhere\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(FormatCrash(c.crash), c.line);
+        EXPECT_EQ(FormatCrash(c.crash), "crash: " + CrashText(c.crash) + "\n");
+        Transcript t;
+        std::string error;
+        ASSERT_TRUE(ParseTranscript(std::string(c.line) + FormatExit(2147418116), t, &error)) << error;
+        ASSERT_TRUE(t.crash.has_value());
+        EXPECT_EQ(t.crash->code, c.crash.code);
+        EXPECT_EQ(t.crash->address, c.crash.address);
+        EXPECT_EQ(t.crash->place, c.crash.place);
+        EXPECT_EQ(t.exitCode, 2147418116);
+    }
+    Transcript t;
+    ASSERT_TRUE(ParseTranscript(FormatExit(0), t));
+    EXPECT_FALSE(t.crash.has_value());
+}
+
 TEST(Transcript, ToleratesWindowsLineEndsAndUnknownLines)
 {
     Transcript t;
@@ -126,6 +155,11 @@ TEST(Transcript, RejectsMalformedBlocks)
         "exit: twelve\n",
         "box 1\nbuttons: 1:OK\ndisabled: OK\n",
         "exit: \n",
+        "crash: 0xC0000005\n",
+        "crash: C0000005 at 0x10\n",
+        "crash: 0xC0000005 at 10\n",
+        "crash: 0x1C0000005 at 0x10\n",
+        "crash: 0xC0000005 at 0x1G place\n",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

@@ -16,7 +16,7 @@ TEST(WindowsPath, MapsUnixPathsToDriveZ)
         const char* in;
         const char* out;
     } const cases[] = {
-        {"/work/main/build/app/setup.exe", "Z:\\work\\main\\build\\app\\setup.exe"},
+        {"/opt/product/bin/setup.exe", "Z:\\opt\\product\\bin\\setup.exe"},
         {"/", "Z:\\"},
         {"C:\\windows\\system32", "C:\\windows\\system32"},
         {"c:/x", "c:/x"},

@@ -65,6 +65,13 @@ bool ParseBoxStep(const std::string& argument, BoxStep& step, std::string& error
     } else if (kind == "child") {
         step.kind = BoxStep::Kind::Child;
         step.text = PercentDecode(rest);
+    } else if (kind == "crash") {
+        step.kind = BoxStep::Kind::Crash;
+        step.text = rest;
+        if (rest != "write" && rest != "stack" && rest != "handled") {
+            error = "crash needs write, stack or handled";
+            return false;
+        }
     } else if (kind == "sleep" || kind == "exit" || kind == "pages") {
         step.kind = kind == "sleep" ? BoxStep::Kind::Sleep : kind == "exit" ? BoxStep::Kind::Exit : BoxStep::Kind::Pages;
         if (!ParseLong(rest, step.number)) {

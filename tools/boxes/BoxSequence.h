@@ -11,11 +11,15 @@
 //   child:ARGS      runs boxes.exe again with ARGS (decoded once) and waits; its answer is
 //                   the child's exit code
 //   sleep:MS        waits
+//   crash:KIND      dies of an exception nobody handles: "write" (to memory that is not there)
+//                   or "stack" (overflow); "handled" raises exceptions and handles them itself
+//                   (a C++ throw, one continued by a vectored handler, a debug string), then
+//                   goes on
 //   exit:N          exit code N (signed decimal) instead of the answers
 // T is cp1251 text with %XX escapes for any byte (spaces, line breaks, Cyrillic).
 // Without exit:N the exit code is the answers' ids as decimal digits: Retry then Cancel gives 42.
 struct BoxStep {
-    enum class Kind { Caption, Box, Window, Pages, Child, Sleep, Exit };
+    enum class Kind { Caption, Box, Window, Pages, Child, Sleep, Exit, Crash };
     Kind kind = Kind::Box;
     std::string text;
     unsigned flags = 0;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -95,6 +96,49 @@ int RunChild(const std::string& arguments)
     return static_cast<int>(code);
 }
 
+const DWORD kHandledException = 0xE0B0C5ED;
+
+LONG CALLBACK ContinueAfterOwnException(EXCEPTION_POINTERS* pointers)
+{
+    return pointers->ExceptionRecord->ExceptionCode == kHandledException ? EXCEPTION_CONTINUE_EXECUTION
+                                                                          : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Never a depth, but the compiler cannot know that: the recursion must stay one.
+volatile int g_neverDepth = -1;
+
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == g_neverDepth)
+        return 0;
+    return Recurse(depth + 1) + frame[0];
+}
+
+void Crash(const std::string& kind)
+{
+    if (kind == "write") {
+        // Reserved, never committed: a page that surely faults. (A 32-bit Wine process may get
+        // memory at the null page on its first write there.)
+        volatile int* target =
+            static_cast<volatile int*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
+        *target = 1;
+    } else if (kind == "stack") {
+        Recurse(0);
+    } else {
+        // What a healthy program does all the time: none of it is a crash.
+        try {
+            throw std::runtime_error("handled");
+        } catch (const std::exception&) {
+        }
+        PVOID handler = AddVectoredExceptionHandler(1, ContinueAfterOwnException);
+        RaiseException(kHandledException, 0, 0, nullptr);
+        RemoveVectoredExceptionHandler(handler);
+        OutputDebugStringA("boxes: handled exceptions\n");
+    }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -131,6 +175,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             break;
         case BoxStep::Kind::Sleep:
             Sleep(static_cast<DWORD>(step.number));
+            break;
+        case BoxStep::Kind::Crash:
+            Crash(step.text);
             break;
         case BoxStep::Kind::Exit:
             haveExitCode = true;

@@ -1,9 +1,11 @@
 #include "DriverSession.h"
 
 #include "ButtonNames.h"
+#include "WatchedProgram.h"
 #include "ProcessFamily.h"
 #include "UniqueHandle.h"
 
+#include <cstdio>
 #include <set>
 
 namespace testdriver {
@@ -28,6 +30,13 @@ BOOL CALLBACK FindVisibleButton(HWND child, LPARAM param)
 
 DWORD Milliseconds(double seconds) { return static_cast<DWORD>(seconds * 1000 + 0.5); }
 
+std::string OwnProgramPath()
+{
+    char path[MAX_PATH] = "";
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
 }  // namespace
 
 DriverSession::DriverSession(const DriverOptions& options, std::vector<AnswerRule> rules, TranscriptFile& transcript)
@@ -37,30 +46,28 @@ DriverSession::DriverSession(const DriverOptions& options, std::vector<AnswerRul
 
 DWORD DriverSession::Run()
 {
-    std::string commandLine = m_options.childCommandLine;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        m_transcript.Write(FormatNote("cannot start the program, error " + std::to_string(GetLastError())));
+    WatchedProgram program(OwnProgramPath());
+    if (!program.WatchError().empty())
+        m_transcript.Write(FormatNote("the crash witness is not registered: " + program.WatchError()));
+    DWORD startError = 0;
+    if (!program.Start(m_options.childCommandLine, std::string(), startError)) {
+        m_transcript.Write(FormatNote("cannot start the program, error " + std::to_string(startError)));
         m_transcript.Write(FormatExit(static_cast<LONG>(kStartFailedExitCode)));
         return kStartFailedExitCode;
     }
-    UniqueKernelObject process(info.hProcess);
-    UniqueKernelObject thread(info.hThread);
-    ProcessFamily family(info.dwProcessId);
+    ProcessFamily family(program.ProcessId());
 
     const DWORD start = GetTickCount();
     const DWORD timeout = Milliseconds(m_options.timeoutSeconds);
     for (;;) {
-        const bool exited = WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+        const bool exited = WaitForSingleObject(program.Process(), 0) == WAIT_OBJECT_0;
         const DWORD now = GetTickCount();
         if (!exited && now - start >= timeout) {
             FinishPending();
             m_transcript.Write(FormatTimeout());
             family.Refresh();
             family.TerminateAll(kTimeoutExitCode);
-            WaitForSingleObject(process.get(), 5000);
+            WaitForSingleObject(program.Process(), 5000);
             m_transcript.Write(FormatExit(static_cast<LONG>(kTimeoutExitCode)));
             return kTimeoutExitCode;
         }
@@ -89,8 +96,20 @@ DWORD DriverSession::Run()
         Sleep(kPollIntervalMs);
     }
     FinishPending();
+    family.Refresh();
+    for (const CrashRecord& record : program.OtherCrashes())
+        if (family.Contains(record.processId))
+            m_transcript.Write(FormatNote("process " + std::to_string(record.processId) + " (" + record.image +
+                                          ") that the program started crashed: " + CrashText(record.crash)));
+    if (std::optional<TranscriptCrash> crash = program.Crash()) {
+        const std::string line = FormatCrash(*crash);
+        std::fprintf(stderr, "testdriver: the program crashed: %s", line.c_str());
+        m_transcript.Write(line);
+        m_transcript.Write(FormatExit(static_cast<LONG>(kCrashExitCode)));
+        return kCrashExitCode;
+    }
     DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
+    GetExitCodeProcess(program.Process(), &code);
     m_transcript.Write(FormatExit(static_cast<LONG>(code)));
     return code;
 }

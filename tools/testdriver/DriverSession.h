@@ -16,13 +16,15 @@ namespace testdriver {
 const DWORD kTimeoutExitCode = 0x7FFF0001;
 const DWORD kUsageExitCode = 0x7FFF0002;
 const DWORD kStartFailedExitCode = 0x7FFF0003;
+const DWORD kCrashExitCode = 0x7FFF0004;
 
 // One run of the program under test: starts it, answers its boxes, records everything.
 class DriverSession {
 public:
     DriverSession(const DriverOptions& options, std::vector<AnswerRule> rules, TranscriptFile& transcript);
 
-    // The program's exit code, or one of the driver's own codes above.
+    // The program's exit code, or one of the driver's own codes above (a crash is never the
+    // program's own code: under Wine that is 0).
     DWORD Run();
 
 private:

@@ -1,5 +1,6 @@
 #include "Transcript.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace testdriver {
@@ -57,7 +58,40 @@ bool ParseButtons(const std::string& s, std::vector<TranscriptButton>& buttons)
     return true;
 }
 
+std::string Hex(unsigned long long value, int digits)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "0x%0*llX", digits, value);
+    return buffer;
+}
+
+bool ParseHex(const std::string& s, unsigned long long& value)
+{
+    if (s.size() < 3 || s.compare(0, 2, "0x") != 0)
+        return false;
+    char* end = nullptr;
+    value = std::strtoull(s.c_str() + 2, &end, 16);
+    return *end == '\0';
+}
+
 }  // namespace
+
+// "0xC0000005 at 0x0040152E boxes.exe+0x152E", the place being optional.
+bool ParseCrashText(const std::string& s, TranscriptCrash& crash)
+{
+    const std::string at = " at ";
+    const size_t atPos = s.find(at);
+    if (atPos == std::string::npos)
+        return false;
+    const size_t addressEnd = s.find(' ', atPos + at.size());
+    unsigned long long code = 0;
+    if (!ParseHex(s.substr(0, atPos), code) || code > 0xFFFFFFFFull ||
+        !ParseHex(s.substr(atPos + at.size(), addressEnd - atPos - at.size()), crash.address))
+        return false;
+    crash.code = static_cast<unsigned long>(code);
+    crash.place = addressEnd == std::string::npos ? std::string() : UnescapeField(s.substr(addressEnd + 1));
+    return true;
+}
 
 std::string EscapeField(const std::string& value, bool escapeBar)
 {
@@ -118,6 +152,16 @@ std::string FormatNote(const std::string& note) { return Field("note", EscapeFie
 
 std::string FormatTimeout() { return "timeout\n"; }
 
+std::string CrashText(const TranscriptCrash& crash)
+{
+    std::string value = Hex(crash.code, 8) + " at " + Hex(crash.address, 8);
+    if (!crash.place.empty())
+        value += " " + EscapeField(crash.place);
+    return value;
+}
+
+std::string FormatCrash(const TranscriptCrash& crash) { return Field("crash", CrashText(crash)); }
+
 std::string FormatExit(long long code) { return Field("exit", std::to_string(code)); }
 
 bool ParseTranscript(const std::string& text, Transcript& transcript, std::string* error)
@@ -170,7 +214,12 @@ bool ParseTranscript(const std::string& text, Transcript& transcript, std::strin
         std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
         if (colon == std::string::npos && !key.empty() && key.back() == ':')
             key.pop_back();
-        if (key == "exit") {
+        if (key == "crash") {
+            TranscriptCrash crash;
+            if (!ParseCrashText(value, crash))
+                return fail("bad crash");
+            transcript.crash = crash;
+        } else if (key == "exit") {
             if (!ParseInteger(value, number))
                 return fail("bad exit code");
             transcript.exitCode = number;

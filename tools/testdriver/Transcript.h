@@ -30,11 +30,19 @@ struct TranscriptWindow {
     std::string caption;
 };
 
+// The exception that ended the program: nobody handled it, not even at its second chance.
+struct TranscriptCrash {
+    unsigned long code = 0;          // the exception code, 0xC0000005 and the like
+    unsigned long long address = 0;  // where it was raised
+    std::string place;               // "module+0xOFFSET", or empty when no module holds the address
+};
+
 struct Transcript {
     std::vector<TranscriptBox> boxes;
     std::vector<TranscriptWindow> windows;
     std::vector<std::string> notes;
     bool timedOut = false;
+    std::optional<TranscriptCrash> crash;
     std::optional<long long> exitCode;
 };
 
@@ -46,6 +54,10 @@ std::string FormatBox(const TranscriptBox& box);
 std::string FormatWindow(const TranscriptWindow& window);
 std::string FormatNote(const std::string& note);
 std::string FormatTimeout();
+// "crash: 0xC0000005 at 0x0040152E boxes.exe+0x152E"; CrashText is the part after "crash: ".
+std::string FormatCrash(const TranscriptCrash& crash);
+std::string CrashText(const TranscriptCrash& crash);
+bool ParseCrashText(const std::string& text, TranscriptCrash& crash);
 std::string FormatExit(long long code);
 
 // Reads what the Format* functions wrote; unknown lines are skipped. False if a block is malformed.

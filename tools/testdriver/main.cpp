@@ -1,4 +1,5 @@
 #include "AnswerScript.h"
+#include "CrashWitness.h"
 #include "DriverOptions.h"
 #include "DriverSession.h"
 #include "Transcript.h"
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace testdriver;
@@ -31,6 +33,10 @@ bool ReadWholeFile(const std::string& path, std::string& content)
 
 int main()
 {
+    // Started by the system for a process that is dying of an exception (see CrashWitness.h).
+    if (__argc == 4 && std::string(__argv[1]) == kCrashWitnessSwitch)
+        return RunCrashWitness(static_cast<DWORD>(std::strtoul(__argv[2], nullptr, 10)),
+                               reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::strtoull(__argv[3], nullptr, 10))));
     DriverOptions options;
     const std::string error = ParseDriverCommandLine(GetCommandLineA(), options);
     if (!error.empty()) {
