@@ -107,38 +107,6 @@ std::map<std::string, std::string> Listing(const std::string& folder)
     return entries;
 }
 
-// Every file below a folder with its bytes; folders end in "\".
-std::map<std::string, std::string> Contents(const std::string& folder, const std::string& prefix = "")
-{
-    std::map<std::string, std::string> files;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            files[prefix + name + "\\"] = "";
-            auto inner = Contents(folder + "\\" + name, prefix + name + "\\");
-            files.insert(inner.begin(), inner.end());
-        } else {
-            files[prefix + name] = FileOrMissing(folder + "\\" + name);
-        }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    return files;
-}
-
-std::map<std::string, std::string> RecordValues()
-{
-    std::map<std::string, std::string> values;
-    for (const std::string& name : RegistryValueNames(HKEY_LOCAL_MACHINE, kProductKey))
-        values[name] = RecordValue(name.c_str());
-    return values;
-}
-
 class PathsBase : public ::testing::Test {
 protected:
     void SetUp() override
@@ -351,7 +319,7 @@ TEST_F(UnsafePaths, RemoveAllOfAProductRecordedAtADriveRootIsRefused)
         bytes[file] = FileOrMissing(Product(file));
     for (const char* file : {"Setup.ini", "user.txt"})
         bytes[file] = FileOrMissing(Product(file));
-    auto record = RecordValues();
+    auto record = RecordSnapshot();
 
     SetupResult r = Maintain(Instructions(64), "default press No", Product("Setup.exe"));
     EXPECT_EQ(r.exitCode, 160) << r.driver.transcriptText << FailedRunsLog();
@@ -365,7 +333,7 @@ TEST_F(UnsafePaths, RemoveAllOfAProductRecordedAtADriveRootIsRefused)
     EXPECT_EQ(listingAfter, listing);
     for (const auto& file : bytes)
         EXPECT_EQ(FileOrMissing(Product(file.first)), file.second) << file.first;
-    EXPECT_EQ(RecordValues(), record);
+    EXPECT_EQ(RecordSnapshot(), record);
     std::string log = FailedRunsLog();
     EXPECT_NE(log.find("LoadSettings()::Maintenance = 1"), std::string::npos) << log;
     EXPECT_NE(log.find("Destination \"C:\\\" refused: it is the root of a drive\r\n"), std::string::npos) << log;
@@ -449,7 +417,7 @@ TEST_F(LockedFiles, MaintenanceAsksAboutEachHeldFileWhereItIsInstalled)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         DeleteFailedRunsLog();
-        auto before = Contents(m_destination);
+        auto before = Snapshot(m_destination);
         HANDLE held = CreateFileA(Product(c.file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         SetupResult r = Maintain(Instructions(32), "first press Retry\ndefault press Cancel");
@@ -468,7 +436,7 @@ TEST_F(LockedFiles, MaintenanceAsksAboutEachHeldFileWhereItIsInstalled)
         }
         EXPECT_EQ(boxes[0]->answer, "Retry");
         EXPECT_EQ(boxes[1]->answer, "Cancel");
-        auto after = Contents(m_destination);
+        auto after = Snapshot(m_destination);
         before.erase("Setup.log");
         after.erase("Setup.log");
         EXPECT_EQ(after, before);
