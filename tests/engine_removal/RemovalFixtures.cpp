@@ -1,7 +1,10 @@
 #include "RemovalFixtures.h"
 
+#include "e2esupport/DriverRun.h"
 #include "e2esupport/ScratchFolder.h"
 #include "e2esupport/TextFiles.h"
+
+#include <gtest/gtest.h>
 
 #include "app/win/Handles.h"
 
@@ -79,22 +82,13 @@ std::string BuildBinary(const std::string& name)
 
 int RunProgram(const std::string& commandLine, const std::string& currentFolder, DWORD timeoutMs, DWORD creationFlags)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    std::string command = commandLine;
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, creationFlags, nullptr,
-                        currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &info))
-        return -1;
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 1);
+    // Under Wine a crashed program reports exit code 0: the watch tells a crash from success.
+    const e2e::ProgramRun run = e2e::RunWatched(commandLine, timeoutMs, currentFolder, creationFlags);
+    if (run.crash) {
+        ADD_FAILURE() << commandLine << " crashed: " << testdriver::CrashText(*run.crash);
         return -1;
     }
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    return static_cast<int>(code);
+    return run.started && !run.timedOut ? run.exitCode : -1;
 }
 
 namespace {

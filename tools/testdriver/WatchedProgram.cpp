@@ -9,6 +9,7 @@ const bool kDebugTheProgram = sizeof(void*) == 4;
 const DWORD kEventWaitMs = 100;     // how often the debug thread looks whether it is to stop
 const DWORD kEndReportedMs = 5000;  // how long the end of a process may take to reach the debug thread
 const DWORD kWow64Breakpoint = 0x4000001F;  // a 32-bit process's breakpoint as 64-bit debuggers see it
+const int kStartAttempts = 5;
 
 }  // namespace
 
@@ -80,11 +81,17 @@ bool WatchedProgram::CreateTheProcess(DWORD debugFlags)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    std::string commandLine = m_commandLine;
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, m_creationFlags | debugFlags, nullptr,
-                        m_workingFolder.empty() ? nullptr : m_workingFolder.c_str(), &startup, &info)) {
+    // Wine, short of resources on a loaded machine, now and then fails a start with an internal
+    // error that the next try does not meet: a test must not fail for that.
+    for (int attempt = 1;; ++attempt) {
+        std::string commandLine = m_commandLine;
+        if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, m_creationFlags | debugFlags, nullptr,
+                           m_workingFolder.empty() ? nullptr : m_workingFolder.c_str(), &startup, &info))
+            break;
         m_startError = GetLastError();
-        return false;
+        if (m_startError != ERROR_INTERNAL_ERROR || attempt == kStartAttempts)
+            return false;
+        Sleep(attempt * 200);
     }
     CloseHandle(info.hThread);
     m_process.reset(info.hProcess);
