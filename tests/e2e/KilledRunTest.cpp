@@ -8,6 +8,7 @@
 #include "e2esupport/Registry.h"
 #include "e2esupport/ScratchFolder.h"
 #include "e2esupport/TextFiles.h"
+#include "testdriver/WatchedProgram.h"
 
 #include <windows.h>
 
@@ -360,31 +361,20 @@ std::string Seconds(double seconds)
 // done and terminates it by its process id, as the task manager would. Empty on success, else
 // why the run was not killed in the middle of its commit.
 std::string KillInTheMiddle(const std::string& setupExe, const std::string& arguments, const std::string& folder,
-                            const Milestone& milestone, const ScratchFolder& work)
+                            const Milestone& milestone)
 {
-    const std::string outputPath = work.PathOf("killed-run-output.txt");
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    UniqueFile output(CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                  CREATE_ALWAYS, 0, nullptr));
-    if (!output)
-        return "cannot create " + outputPath + ", error " + std::to_string(GetLastError());
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output.get();
-    startup.hStdError = output.get();
+    // Under the driver's crash watch: under Wine a crash would otherwise look like an end.
+    testdriver::WatchedProgram program(CrashWitnessProgram());
+    if (!program.WatchError().empty())
+        return "crashes cannot be watched: " + program.WatchError();
     std::string commandLine = Quote(setupExe) + " " + arguments;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-        return "cannot start " + commandLine + ", error " + std::to_string(GetLastError());
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    output.reset();
-    auto crashText = [&outputPath]() {
-        std::string text = FileOrMissing(outputPath);
-        size_t crash = text.find("Unhandled");
-        return crash == std::string::npos ? std::string() : "\nit crashed:\n" + text.substr(crash, 1200);
+    DWORD startError = 0;
+    if (!program.Start(commandLine, std::string(), startError))
+        return "cannot start " + commandLine + ", error " + std::to_string(startError);
+    HANDLE process = program.Process();
+    auto crashText = [&program]() {
+        std::optional<testdriver::TranscriptCrash> crash = program.Crash();
+        return crash ? "\nit crashed: " + testdriver::CrashText(*crash) : std::string();
     };
 
     const DWORD started = GetTickCount();
@@ -392,9 +382,9 @@ std::string KillInTheMiddle(const std::string& setupExe, const std::string& argu
     Progress progress;
     for (;;) {
         const double seconds = (GetTickCount() - started) / 1000.0;
-        if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
             DWORD code = 0;
-            GetExitCodeProcess(process.get(), &code);
+            GetExitCodeProcess(process, &code);
             return "setup.exe ended by itself with exit code " + std::to_string(code) + " after " +
                    Seconds(seconds) + ", before a third of its commit (" + Describe(progress) +
                    "): raise the file count or poll faster" + crashText();
@@ -404,25 +394,25 @@ std::string KillInTheMiddle(const std::string& setupExe, const std::string& argu
         if (milestone.done(progress) >= third)
             break;
         if (seconds > 400) {
-            TerminateProcess(process.get(), kKilledCode);
-            WaitForSingleObject(process.get(), 10000);
+            TerminateProcess(process, kKilledCode);
+            WaitForSingleObject(process, 10000);
             return "setup.exe did not reach a third of its commit in 400 s (" + Describe(progress) +
                    "); a box it was waiting for?" + crashText();
         }
         Sleep(2);
     }
 
-    UniqueHandle byId(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, info.dwProcessId));
+    UniqueHandle byId(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.ProcessId()));
     if (!byId)
-        return "cannot open process " + std::to_string(info.dwProcessId) + ", error " + std::to_string(GetLastError());
+        return "cannot open process " + std::to_string(program.ProcessId()) + ", error " + std::to_string(GetLastError());
     // It may have ended on its own a moment ago; the exit code below tells.
-    if (!TerminateProcess(byId.get(), kKilledCode) && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0)
-        return "cannot terminate process " + std::to_string(info.dwProcessId) + ", error " +
+    if (!TerminateProcess(byId.get(), kKilledCode) && WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+        return "cannot terminate process " + std::to_string(program.ProcessId()) + ", error " +
                std::to_string(GetLastError());
-    if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0)
         return "the terminated setup.exe did not end";
     DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
+    GetExitCodeProcess(process, &code);
     const double seconds = (GetTickCount() - started) / 1000.0;
     progress = Progress();
     Count(folder, progress);
@@ -525,7 +515,6 @@ protected:
 
     Distribution m_dist;
     ScratchFolder m_target{"killed"};
-    ScratchFolder m_work{"killedwork"};
     std::string m_destination;
     std::vector<ProductFile> m_files;
 };
@@ -541,7 +530,7 @@ TEST_F(KilledFirstInstallation, NextStartRemovesWhatItInstalled)
     m_dist.Text("killed.ini", Instructions(1));
     const Milestone copied{[](const Progress& p) { return p.files - p.backups; }, Total()};
     const std::string failure = KillInTheMiddle(m_dist.SetupExe(), "-w -d " + Quote(destination) + " -a killed.ini",
-                                                m_target.Path(), copied, m_work);
+                                                m_target.Path(), copied);
     ASSERT_EQ(failure, "");
 
     ExpectRecovery(m_dist.SetupExe(), before, m_target.Path());
@@ -571,7 +560,7 @@ TEST_F(KilledReinstall, NextStartPutsBackWhatItReplaced)
     m_dist.Text("killed.ini", Instructions(32));
     const Milestone backedUp{[](const Progress& p) { return p.backups; }, Total() + 4};
     const std::string failure =
-        KillInTheMiddle(Product("Setup.exe"), "-w -a killed.ini", m_target.Path(), backedUp, m_work);
+        KillInTheMiddle(Product("Setup.exe"), "-w -a killed.ini", m_target.Path(), backedUp);
     ASSERT_EQ(failure, "");
     const int replaced = FilesOf(2);
     printf("%d of %d files replaced before the kill\n", replaced, Total());
@@ -606,7 +595,7 @@ TEST_F(KilledRemoveAll, NextStartPutsBackWhatItRemoved)
     const Milestone removed{[installed](const Progress& p) { return installed.files - (p.files - p.backups); },
                             Total()};
     const std::string failure =
-        KillInTheMiddle(Product("Setup.exe"), "-w -a killed.ini", m_target.Path(), removed, m_work);
+        KillInTheMiddle(Product("Setup.exe"), "-w -a killed.ini", m_target.Path(), removed);
     ASSERT_EQ(failure, "");
 
     ExpectRecovery(Product("Setup.exe"), before, m_target.Path());

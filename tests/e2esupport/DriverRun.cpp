@@ -23,15 +23,14 @@ std::string FormatSeconds(double seconds)
     return buffer;
 }
 
-// The driver is also the crash witness (testdriver/CrashWitness.h).
+}  // namespace
+
 std::string CrashWitnessProgram()
 {
     if (std::optional<std::string> path = FindTestArgument("testdriver"))
         return ToWindowsPath(*path);
     return ToWindowsPath(E2E_TESTDRIVER_PATH);
 }
-
-}  // namespace
 
 ProgramRun RunWatched(const std::string& commandLine, unsigned timeoutMs, const std::string& workingFolder,
                       DWORD creationFlags)

@@ -54,6 +54,10 @@ struct ProgramRun {
     std::optional<testdriver::TranscriptCrash> crash;
     std::string error;             // why it did not start
 };
+// The driver, which is also the crash witness (testdriver/CrashWitness.h) of programs the tests
+// start themselves (testdriver/WatchedProgram.h).
+std::string CrashWitnessProgram();
+
 ProgramRun RunWatched(const std::string& commandLine, unsigned timeoutMs = 120000,
                       const std::string& workingFolder = std::string(), DWORD creationFlags = 0);
 
