@@ -74,19 +74,6 @@ BOOL WINAPI InstallSectionFails(HWND, HINF, PCSTR, UINT, HKEY, PCSTR, UINT, PSP_
     return FALSE;
 }
 
-std::string SystemText(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string result = length && text ? std::string(text, length) : std::string();
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\r' || result.back() == '\n'))
-        result.pop_back();
-    return result;
-}
-
 // A one-component product in a scratch folder: its script and file in "src", the destination
 // "dst"; run through the installation sequence as a silent maintenance run.
 class GuardedProduct {
@@ -178,7 +165,7 @@ TEST(FailureGuardSequence, AFailureWithoutAnErrorCodeIsNeverSuccess)
         char code[16];
         std::snprintf(code, sizeof code, "%lX", static_cast<unsigned long>(c.lastError));
         EXPECT_NE(log.find("ERROR : Error occured, installation breaked.\r\nERROR CODE = " + std::string(code) +
-                           "\r\nERROR STRING = " + e2e::Cp1251ToUtf8(SystemText(c.lastError)) + "\r"),
+                           "\r\nERROR STRING = " + e2e::SystemErrorText(c.lastError) + "\r"),
                   std::string::npos)
             << log;
         EXPECT_EQ(log.find("Instalation completed"), std::string::npos) << log;

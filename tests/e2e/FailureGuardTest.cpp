@@ -17,21 +17,6 @@
 namespace e2e {
 namespace {
 
-// The system's own text for a code, as a program in this prefix gets it, without the line end it
-// comes with; empty when it has none.
-std::string SystemText(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string result = length && text ? std::string(text, length) : std::string();
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\r' || result.back() == '\n'))
-        result.pop_back();
-    return Cp1251ToUtf8(result);
-}
-
 std::string HexCode(DWORD code)
 {
     char text[16];
@@ -75,7 +60,7 @@ TEST_F(FailureGuard, TheLogNamesTheCodeAndItsTextInTheNextLine)
                                  "match \"" + std::string(texts::kInstallationError) + "\" press OK\ndefault press No");
         EXPECT_EQ(r.exitCode, static_cast<int>(c.code)) << r.driver.transcriptText;
         const std::string log = FailedRunsLog();
-        const std::string text = SystemText(c.code);
+        const std::string text = SystemErrorText(c.code);
         ASSERT_FALSE(text.empty()) << "the prefix has no text for " << c.code;
         // The system's text ends its own line (the log's line end follows it).
         EXPECT_NE(log.find("ERROR : Error occured, installation breaked.\r\nERROR CODE = " + HexCode(c.code) +

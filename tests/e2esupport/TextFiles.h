@@ -16,5 +16,8 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// The system's own text for an error code in this prefix, as UTF-8 and without the line end it
+// comes with; empty when it has none.
+std::string SystemErrorText(unsigned long code);
 
 }  // namespace e2e
