@@ -401,8 +401,9 @@ void CSetupApp::OfferLeftoverRemoval()
     std::string program = in.SetupCopyPath();
     std::string logFile = in.m_log.FileName();
     in.m_log.Close();
-    // Files held open during the removal go at the next restart: they are not the user's.
-    std::vector<std::string> kept = {program, logFile};
+    // Nor is the running program, whatever its spelling, nor a file held open during the
+    // removal: that goes at the next restart.
+    std::vector<std::string> kept = {program, ProgramPath(), logFile};
     kept.insert(kept.end(), in.m_changes.inUseFiles.begin(), in.m_changes.inUseFiles.end());
     FolderExclusions keep(kept);
     const std::string& folder = in.m_strDestinationPath;

@@ -172,7 +172,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
             } else if (error) {
                 // A file whose backup could not be made is not replaced.
                 m_log.EndLine().Printf("Can't replace %s without its backup (error %lu)\n", target.c_str(),
-                             static_cast<unsigned long>(error));
+                                       static_cast<unsigned long>(error));
                 result = abortWith(error);
                 break;
             }
