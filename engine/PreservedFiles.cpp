@@ -24,8 +24,10 @@ void PreservedFiles::Save(const std::string& destination, const std::vector<Comp
     log.Write("Begin backup files...\n");
     SaveFolder(destination);
     for (const Component* component : components) {
-        if (!component->Folder().empty())
-            SaveFolder(destination + "\\" + component->Folder());
+        if (component->Folder().empty())
+            continue;
+        // A nested component's folder lies below every ancestor's: its full folder, once known.
+        SaveFolder(component->FullFolder().empty() ? destination + "\\" + component->Folder() : component->FullFolder());
     }
     log.Write("End backup files.\n");
     m_bPending = true;

@@ -108,6 +108,24 @@ TEST_F(Install, PreservedConfigurationComesBackAfterSuccessAndFailure)
     EXPECT_EQ(FileOrMissing(Product("Core\\trenza.ini")), "[the user's own]\r\n");
 }
 
+TEST_F(Install, PreservedConfigurationOfANestedComponentComesBackToo)
+{
+    // The configuration lies in the nested component's own folder, below its parent's.
+    m_dist.Script("setup.inf", "[Settings]\r\nCompanyName=Morvalen\r\nInternalProductName=Gate\r\n"
+                               "[Components]\r\ndocs.inf=Docs,110\r\n");
+    m_dist.Script("docs.inf", "[Components]\r\nmanual.inf=Manual,0\r\n");
+    m_dist.Script("manual.inf", "[DefaultInstall]\r\nCopyFiles=M\r\n[M]\r\ntrenza.ini\r\n"
+                                "[DestinationDirs]\r\nDefaultDestDir=65600\r\n[SourceDisksNames]\r\n1=\"d\",,,\r\n"
+                                "[SourceDisksFiles]\r\ntrenza.ini=1,Docs\r\n");
+    m_dist.Bytes("Docs\\trenza.ini", "[from the distribution]\r\n");
+    ASSERT_TRUE(m_target.WriteBytes("Gate\\Docs\\Manual\\trenza.ini", "[the user's own]\r\n"));
+
+    SetupResult r = InstallFirst(Instructions(1));
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
+    EXPECT_EQ(FileOrMissing(Product("Docs\\Manual\\trenza.ini")), "[the user's own]\r\n");
+    EXPECT_EQ(FileOrMissing(Product("Docs\\Manual\\trenza.ini.bckp")), "<missing>");
+}
+
 TEST_F(Install, RemovingANestedComponentRemovesItsOwnFolder)
 {
     WriteProduct(m_dist);
