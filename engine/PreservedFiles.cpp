@@ -44,9 +44,11 @@ void PreservedFiles::SaveFolder(const std::string& folder)
             continue;
         SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
         SavedCopy copy;
-        DWORD error = SaveCopyNextTo(file, kSuffix, copy, [&](const std::string& name) {
-            m_installer.m_journal.PreservedStarting(file, name);
-        });
+        CopyNaming naming;
+        naming.isTaken = [](const std::string& name) { return Exists(name); };
+        naming.claiming = [&](const std::string& name) { m_installer.m_journal.PreservedStarting(file, name); };
+        naming.released = [&](const std::string& name) { m_installer.m_journal.CopyNameReleased(name); };
+        DWORD error = SaveCopyNextTo(file, kSuffix, copy, naming);
         if (error == 0) {
             log.Printf("\t[+] %s -> %s\n", file.c_str(), copy.strCopy.c_str());
             m_installer.m_journal.PreservedMade(file, copy.strCopy);

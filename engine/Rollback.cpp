@@ -29,8 +29,15 @@ DWORD Installer::BackupFile(const std::string& file)
     if (m_pQueue && m_pQueue->touchedFiles.count(key))
         return 0;
     SavedCopy saved;
-    DWORD error = SaveCopyNextTo(file, ".backup", saved,
-                                 [&](const std::string& copy) { m_journal.BackupStarting(file, copy); });
+    CopyNaming naming;
+    // The commit knows its folders' listings: no look-up of a name that is not there.
+    naming.isTaken = [&](const std::string& copy) {
+        return m_pQueue ? m_pQueue->existingFiles.Exists(copy)
+                        : GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    naming.claiming = [&](const std::string& copy) { m_journal.BackupStarting(file, copy); };
+    naming.released = [&](const std::string& copy) { m_journal.CopyNameReleased(copy); };
+    DWORD error = SaveCopyNextTo(file, ".backup", saved, naming);
     if (error) {
         m_log.Printf("Can't backup from %s to %s\n", file.c_str(),
                      (saved.strCopy.empty() ? file + ".backup" : saved.strCopy).c_str());
@@ -40,8 +47,10 @@ DWORD Installer::BackupFile(const std::string& file)
     BackupEntry entry{file, saved.strCopy, saved.dwAttributes};
     m_journal.BackupMade(entry);
     m_backups.push_back(entry);
-    if (m_pQueue)
+    if (m_pQueue) {
         m_pQueue->touchedFiles.insert(key);
+        m_pQueue->existingFiles.Add(saved.strCopy);
+    }
     return 0;
 }
 

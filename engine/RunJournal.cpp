@@ -172,6 +172,15 @@ bool ParseJournal(const std::string& text, JournalContents& c)
                 }
             }
             c.backups.push_back(entry);
+        } else if (kind == "released") {
+            for (std::vector<BackupEntry>* list : {&c.unfinishedBackups, &c.unfinishedPreserved}) {
+                for (auto it = list->begin(); it != list->end(); ++it) {
+                    if (it->strBackup == field(1)) {
+                        list->erase(it);
+                        break;
+                    }
+                }
+            }
         } else if (kind == "inuse") {
             c.inUseFiles.push_back(field(1));
         } else if (kind == "preserving") {

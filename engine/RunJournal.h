@@ -33,6 +33,8 @@ public:
     void FileCreating(const std::string& file) { Write({"create", file}); }
     void BackupStarting(const std::string& file, const std::string& backup) { Write({"saving", file, backup}); }
     void BackupMade(const BackupEntry& entry);
+    // A claimed copy name (backup or preserved copy) that the copy did not get: someone else's file.
+    void CopyNameReleased(const std::string& copy) { Write({"released", copy}); }
     void InUse(const std::string& file) { Write({"inuse", file}); }
     void PreservedStarting(const std::string& file, const std::string& copy) { Write({"preserving", file, copy}); }
     void PreservedMade(const std::string& file, const std::string& copy) { Write({"preserved", file, copy}); }

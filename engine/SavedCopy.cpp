@@ -42,8 +42,7 @@ bool IsDeletionRefusedInUse(DWORD error, const std::string& file)
     return false;
 }
 
-DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& saved,
-                     const std::function<void(const std::string&)>& created)
+DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& saved, const CopyNaming& naming)
 {
     UniqueFile source(CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -56,19 +55,24 @@ DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& sav
     DWORD error = ERROR_FILE_EXISTS;
     for (unsigned n = 1; n < 10000 && !copy; ++n) {
         saved.strCopy = CopyName(file, suffix, n);
-        // CREATE_NEW: one look-up, and never over an existing file.
+        if (naming.isTaken && naming.isTaken(saved.strCopy))
+            continue;
+        // Claimed before it exists: a run killed right after the creation still knows the name.
+        if (naming.claiming)
+            naming.claiming(saved.strCopy);
+        // CREATE_NEW never goes over an existing file, whoever made it meanwhile.
         copy.reset(CreateFileA(saved.strCopy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
         if (!copy) {
             error = GetLastError();
+            if (naming.released)
+                naming.released(saved.strCopy);
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
                 break;
         }
     }
     if (!copy)
         return error;
-    if (created)
-        created(saved.strCopy);
     bool ok = CopyData(source.get(), copy.get());
     FILETIME changed;
     if (ok && GetFileTime(source.get(), nullptr, nullptr, &changed))

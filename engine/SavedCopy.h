@@ -12,12 +12,20 @@ struct SavedCopy {
     DWORD dwAttributes = FILE_ATTRIBUTE_NORMAL; // of the original
 };
 
+// How a copy's name is claimed: `isTaken` tells a name some file already has (the caller may
+// know its folder's listing); `claiming` is told a name just before the copy is created under it,
+// so that a half copy can be found again whenever the run dies; `released` is told a claimed name
+// the copy did not get after all.
+struct CopyNaming {
+    std::function<bool(const std::string&)> isTaken;
+    std::function<void(const std::string&)> claiming;
+    std::function<void(const std::string&)> released;
+};
+
 // 0 on success, else the error that stopped it (ERROR_FILE_NOT_FOUND: there is nothing to save;
-// a sharing violation: the file is in use). `created` is told the copy's name once the copy
-// exists, before any byte is written, so that a half copy can be found again. A failed copy is
-// deleted. The copy has normal attributes and the original's time of last change.
-DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& saved,
-                     const std::function<void(const std::string&)>& created);
+// a sharing violation: the file is in use). A failed copy is deleted. The copy has normal
+// attributes and the original's time of last change.
+DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& saved, const CopyNaming& naming);
 
 // Someone holds the file open without sharing it: it cannot be read or changed now.
 bool IsSharingError(DWORD error);

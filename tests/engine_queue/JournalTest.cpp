@@ -53,6 +53,9 @@ TEST(JournalTest, OnlyFinishedCopiesAreRestoredAndHalfMadeOnesAreKnown)
     w.journal.FileCreating("D:\\Prod\\Core\\new.dll");
     w.journal.BackupStarting("D:\\Prod\\a.dll", "D:\\Prod\\a.dll.backup");
     w.journal.BackupMade(BackupEntry{"D:\\Prod\\a.dll", "D:\\Prod\\a.dll.backup", FILE_ATTRIBUTE_READONLY});
+    // b.dll.backup turned out to be somebody's file: it is not the run's to delete.
+    w.journal.BackupStarting("D:\\Prod\\b.dll", "D:\\Prod\\b.dll.backup");
+    w.journal.CopyNameReleased("D:\\Prod\\b.dll.backup");
     w.journal.BackupStarting("D:\\Prod\\b.dll", "D:\\Prod\\b.dll.2.backup"); // killed while copying
     w.journal.InUse("D:\\Prod\\held.dll");
     w.journal.PreservedStarting("D:\\Prod\\trenza.ini", "D:\\Prod\\trenza.ini.bckp");
