@@ -274,10 +274,16 @@ bool CSetupApp::StartInstallThread()
     return true;
 }
 
-DWORD WINAPI CSetupApp::InstallThreadProc(LPVOID param)
+DWORD WINAPI CSetupApp::InstallThreadProc(LPVOID param) noexcept
 {
     auto* app = static_cast<CSetupApp*>(param);
-    DWORD result = app->m_installer.RunInstallation();
+    DWORD result = kResultUnknownFailure;
+    // A thread's entry point lets nothing through: whatever escapes the sequence is a failure.
+    try {
+        result = app->m_installer.RunInstallation();
+    } catch (...) {
+        app->m_installer.m_log.Write("ERROR : Unknown error occuped, installation breaked.\n");
+    }
     PostThreadMessageA(app->MainThreadId(), WM_SETUP_INSTALL_FINISHED, 1, 0);
     return result;
 }

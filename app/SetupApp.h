@@ -12,6 +12,8 @@ const UINT WM_SETUP_INSTALL_FINISHED = WM_USER + 5;
 // Exit code of a run the user cancelled (ERROR_CANCELLED), the default of every run.
 const int kExitCancelled = 1223;
 const int kExitNoInstructions = 6;
+// The result of a run that failed without an error code of its own.
+const DWORD kResultUnknownFailure = 13;
 const int kExitRebootNeeded = -16;
 // A maintenance operation without an installed product (ERROR_UNKNOWN_PRODUCT).
 const int kExitUnknownProduct = 1605;
@@ -48,7 +50,7 @@ private:
     int RunWizard(WizardKind kind);
     bool StartInstallThread();
     void OnInstallFinished(WPARAM wParam, LPARAM lParam);
-    static DWORD WINAPI InstallThreadProc(LPVOID app);
+    static DWORD WINAPI InstallThreadProc(LPVOID app) noexcept;
     void OfferLeftoverRemoval();
     // A silent add/remove, reinstall or remove-all needs the installed product and becomes its
     // maintenance run; false (the run ends) when there is none.

@@ -75,7 +75,7 @@ public:
     void PrepareInstallation();
     // Terminates the default context, closes the queue, frees the record.
     void CloseQueue();
-    static UINT CALLBACK QueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2);
+    static UINT CALLBACK QueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2) noexcept;
     UINT OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR param2);
 
     // --- backups and rollback (Rollback.cpp) ---

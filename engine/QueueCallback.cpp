@@ -4,6 +4,7 @@
 #include "engine/Installer.h"
 #include "engine/SavedCopy.h"
 
+#include <new>
 #include <string>
 
 namespace {
@@ -52,9 +53,23 @@ UINT AnswerCopyError(Installer& installer, const FILEPATHS_A& paths, UINT_PTR pa
 }
 } // namespace
 
-UINT CALLBACK Installer::QueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2)
+UINT CALLBACK Installer::QueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2) noexcept
 {
-    return static_cast<Installer*>(context)->OnQueueNotification(notification, param1, param2);
+    // Nothing may be thrown through SetupAPI's frames: a failure here ends the commit instead,
+    // and the sequence rolls the run back.
+    Installer& installer = *static_cast<Installer*>(context);
+    try {
+        return installer.OnQueueNotification(notification, param1, param2);
+    } catch (const std::bad_alloc&) {
+        if (installer.m_pQueue)
+            installer.m_pQueue->dwAbortError = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    } catch (...) {
+        if (installer.m_pQueue)
+            installer.m_pQueue->dwAbortError = ERROR_GEN_FAILURE;
+        SetLastError(ERROR_GEN_FAILURE);
+    }
+    return FILEOP_ABORT;
 }
 
 UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR param2)
