@@ -15,6 +15,8 @@ std::string FolderOfPath(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 std::string TrimTrailingSeparators(std::string path)
 {
     while (!path.empty() && (path.back() == ' ' || path.back() == '/' || path.back() == '\\'))
@@ -178,6 +180,27 @@ bool ReadRegistryStringWhole(HKEY key, const char* valueName, std::string& value
         return true;
     }
     return false;
+}
+
+bool DeleteRegistrySubkeys(HKEY key)
+{
+    char name[256];
+    for (;;) {
+        DWORD length = sizeof name;
+        LONG rc = RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            return true;
+        if (rc != ERROR_SUCCESS)
+            return false;
+        UniqueRegKey child;
+        if (RegOpenKeyExA(key, name, 0, KEY_ALL_ACCESS, child.put()) != ERROR_SUCCESS)
+            return false;
+        if (!DeleteRegistrySubkeys(child.get()))
+            return false;
+        child.reset();
+        if (RegDeleteKeyA(key, name) != ERROR_SUCCESS)
+            return false;
+    }
 }
 
 Installer::Installer(const OsVersion& version) : Component(nullptr, nullptr), m_osVersion(version)

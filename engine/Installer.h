@@ -223,6 +223,8 @@ bool DiskFreeSpace(const char* root, ULONGLONG& bytes);
 
 // Folder of a full program path: the path cut at its last backslash.
 std::string FolderOfPath(const std::string& path);
+// A file or folder of that name exists.
+bool PathExists(const std::string& path);
 // Removes all trailing spaces, "/" and "\".
 std::string TrimTrailingSeparators(std::string path);
 // A folder path in the one form paths are kept and compared in: full, without "." and "..",
@@ -243,3 +245,5 @@ HKEY RegistryRootFromName(const char* name);
 bool ReadRegistryString(HKEY key, const char* valueName, size_t limit, std::string& value);
 // Reads a whole string value, whatever its length.
 bool ReadRegistryStringWhole(HKEY key, const char* valueName, std::string& value);
+// Deletes every subkey of `key` depth-first; false when one of them cannot be deleted.
+bool DeleteRegistrySubkeys(HKEY key);

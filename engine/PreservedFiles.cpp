@@ -6,10 +6,6 @@
 const char* const PreservedFiles::kFileNames[] = {"trenza.ini"};
 const char PreservedFiles::kSuffix[] = ".bckp";
 
-namespace {
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-} // namespace
-
 PreservedFiles::PreservedFiles(Installer& installer) : m_installer(installer) {}
 
 PreservedFiles::~PreservedFiles()
@@ -40,12 +36,12 @@ void PreservedFiles::SaveFolder(const std::string& folder)
     PreservedFolder saved{folder, {}};
     for (const char* name : kFileNames) {
         std::string file = folder + "\\" + name;
-        if (!Exists(file))
+        if (!PathExists(file))
             continue;
         SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
         SavedCopy copy;
         CopyNaming naming;
-        naming.isTaken = [](const std::string& name) { return Exists(name); };
+        naming.isTaken = [](const std::string& name) { return PathExists(name); };
         naming.claiming = [&](const std::string& name) { m_installer.m_journal.PreservedStarting(file, name); };
         naming.released = [&](const std::string& name) { m_installer.m_journal.CopyNameReleased(name); };
         DWORD error = SaveCopyNextTo(file, kSuffix, copy, naming);
@@ -61,27 +57,31 @@ void PreservedFiles::SaveFolder(const std::string& folder)
         m_folders.push_back(std::move(saved));
 }
 
+void RestorePreservedCopy(const BackupEntry& entry, SetupLog& log)
+{
+    const char* copy = entry.strBackup.c_str();
+    const char* file = entry.strFile.c_str();
+    if (!PathExists(entry.strBackup))
+        return;
+    SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL);
+    if (PathExists(entry.strFile)) {
+        SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(file);
+    }
+    if (MoveFileA(copy, file))
+        log.Printf("\t[+] %s -> %s\n", copy, file);
+    else
+        log.Printf("Can't restore from %s to %s\n", copy, file);
+}
+
 void PreservedFiles::Restore()
 {
     SetupLog& log = m_installer.m_log;
     log.Write("Begin restore files...\n");
     for (const PreservedFolder& folder : m_folders) {
         log.Printf("\tin folder %s\n", folder.strFolder.c_str());
-        for (const BackupEntry& entry : folder.files) {
-            const char* copy = entry.strBackup.c_str();
-            const char* file = entry.strFile.c_str();
-            if (!Exists(entry.strBackup))
-                continue;
-            SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL);
-            if (Exists(entry.strFile)) {
-                SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(file);
-            }
-            if (MoveFileA(copy, file))
-                log.Printf("\t[+] %s -> %s\n", copy, file);
-            else
-                log.Printf("Can't restore from %s to %s\n", copy, file);
-        }
+        for (const BackupEntry& entry : folder.files)
+            RestorePreservedCopy(entry, log);
     }
     m_folders.clear();
     log.Write("End restore files.\n");

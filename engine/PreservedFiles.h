@@ -1,4 +1,5 @@
 #pragma once
+#include "app/SetupLog.h"
 #include "engine/BackupEntry.h"
 
 #include <string>
@@ -36,3 +37,7 @@ private:
     std::vector<PreservedFolder> m_folders;
     bool m_bPending = false;
 };
+
+// Puts one saved copy back over its file (when the copy is still there) and logs it; also what a
+// killed run's recovery does with the copies it journalled.
+void RestorePreservedCopy(const BackupEntry& entry, SetupLog& log);

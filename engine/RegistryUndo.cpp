@@ -50,16 +50,8 @@ bool DeleteTree(HKEY root, const std::string& path)
     LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, key.put());
     if (rc == ERROR_FILE_NOT_FOUND)
         return true;
-    if (rc != ERROR_SUCCESS)
+    if (rc != ERROR_SUCCESS || !DeleteRegistrySubkeys(key.get()))
         return false;
-    for (;;) {
-        char name[256];
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        if (!DeleteTree(key.get(), name))
-            return false;
-    }
     key.reset();
     return RegDeleteKeyA(root, path.c_str()) == ERROR_SUCCESS;
 }

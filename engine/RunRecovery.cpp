@@ -1,6 +1,8 @@
 #include "engine/RunRecovery.h"
 
 #include "app/win/Handles.h"
+#include "engine/Installer.h"
+#include "engine/PreservedFiles.h"
 #include "engine/RegistryUndo.h"
 #include "engine/RunJournal.h"
 #include "engine/RunUndo.h"
@@ -9,7 +11,6 @@
 #include <vector>
 
 namespace {
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The whole journal; false when a running setup holds it (it is not a killed run's).
 bool ReadJournal(const std::string& path, std::string& text, DWORD& error)
@@ -28,28 +29,13 @@ bool ReadJournal(const std::string& path, std::string& text, DWORD& error)
 
 void DeleteLeftover(const std::string& path, SetupLog& log)
 {
-    if (!Exists(path))
+    if (!PathExists(path))
         return;
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (DeleteFileA(path.c_str()))
         log.Printf("\tdeleted %s\n", path.c_str());
     else
         log.Printf("Can't delete %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
-}
-
-void RestorePreserved(const BackupEntry& entry, SetupLog& log)
-{
-    if (!Exists(entry.strBackup))
-        return;
-    SetFileAttributesA(entry.strBackup.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (Exists(entry.strFile)) {
-        SetFileAttributesA(entry.strFile.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(entry.strFile.c_str());
-    }
-    if (MoveFileA(entry.strBackup.c_str(), entry.strFile.c_str()))
-        log.Printf("\t[+] %s -> %s\n", entry.strBackup.c_str(), entry.strFile.c_str());
-    else
-        log.Printf("Can't restore from %s to %s\n", entry.strBackup.c_str(), entry.strFile.c_str());
 }
 
 void Recover(const std::string& path, const JournalContents& journal, SetupLog& log)
@@ -78,7 +64,7 @@ void Recover(const std::string& path, const JournalContents& journal, SetupLog& 
             log.Printf("\t%s\n", line.c_str());
     }
     for (const BackupEntry& entry : journal.preserved)
-        RestorePreserved(entry, log);
+        RestorePreservedCopy(entry, log);
 
     if (!DeleteFileA(path.c_str()))
         log.Printf("Can't delete the journal %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));

@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 namespace {
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::unordered_set<std::string> FilesOf(const UndoPlan& plan)
 {
@@ -24,7 +23,7 @@ std::unordered_set<std::string> FilesOf(const UndoPlan& plan)
 void DeleteCreatedFile(const std::string& file, SetupLog& log)
 {
     SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileA(file.c_str()) || !Exists(file))
+    if (DeleteFileA(file.c_str()) || !PathExists(file))
         return;
     DWORD error = GetLastError();
     if (IsDeletionRefusedInUse(error, file) && ScheduleRename(file, nullptr))
@@ -34,11 +33,18 @@ void DeleteCreatedFile(const std::string& file, SetupLog& log)
         log.Printf("Can't delete %s (error %lu)\n", file.c_str(), static_cast<unsigned long>(error));
 }
 
+// The file back in place, with the attributes it had before the run.
+void PutBack(const BackupEntry& entry, SetupLog& log)
+{
+    SetFileAttributesA(entry.strFile.c_str(), entry.dwAttributes ? entry.dwAttributes : FILE_ATTRIBUTE_NORMAL);
+    log.Printf("\t[+] %s -> %s\n", entry.strBackup.c_str(), entry.strFile.c_str());
+}
+
 void RestoreBackup(const BackupEntry& entry, const std::unordered_set<std::string>& unchanged, SetupLog& log)
 {
     const char* backup = entry.strBackup.c_str();
     const char* file = entry.strFile.c_str();
-    if (!Exists(entry.strBackup))
+    if (!PathExists(entry.strBackup))
         return;
     if (unchanged.count(PendingPathKey(entry.strFile))) {
         // The run never replaced it: its change was to happen at the next start.
@@ -47,7 +53,7 @@ void RestoreBackup(const BackupEntry& entry, const std::unordered_set<std::strin
         return;
     }
     SetFileAttributesA(backup, FILE_ATTRIBUTE_NORMAL);
-    if (Exists(entry.strFile)) {
+    if (PathExists(entry.strFile)) {
         SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
         if (!DeleteFileA(file)) {
             DWORD error = GetLastError();
@@ -62,18 +68,15 @@ void RestoreBackup(const BackupEntry& entry, const std::unordered_set<std::strin
                         log.Printf("Can't restore from %s to %s\n", backup, file);
                     return;
                 }
-                SetFileAttributesA(file, entry.dwAttributes ? entry.dwAttributes : FILE_ATTRIBUTE_NORMAL);
-                log.Printf("\t[+] %s -> %s\n", backup, file);
+                PutBack(entry, log);
                 return;
             }
         }
     }
-    if (MoveFileA(backup, file)) {
-        SetFileAttributesA(file, entry.dwAttributes ? entry.dwAttributes : FILE_ATTRIBUTE_NORMAL);
-        log.Printf("\t[+] %s -> %s\n", backup, file);
-    } else {
+    if (MoveFileA(backup, file))
+        PutBack(entry, log);
+    else
         log.Printf("Can't restore from %s to %s\n", backup, file);
-    }
 }
 } // namespace
 

@@ -15,14 +15,13 @@ std::string RunningProgramPath()
     return n > 0 && n < MAX_PATH ? std::string(path) : std::string();
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool SamePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 } // namespace
 
 void Installer::SaveBeforeOverwrite(const std::string& target)
 {
-    if (!Exists(target)) {
+    if (!PathExists(target)) {
         NoteCreatedFile(target);
         return;
     }
@@ -58,7 +57,7 @@ void Installer::CopySetupFiles()
     for (Component* component : m_components) {
         std::string script = m_strDestinationPath + "\\" + component->FileName();
         std::string source = m_strSourcePath + "\\" + component->FileName();
-        if (!Exists(script))
+        if (!PathExists(script))
             m_log.Printf("Can't backup from %s to %s.backup\n", script.c_str(), script.c_str()); // nothing there yet
         SaveBeforeOverwrite(script);
         SetFileAttributesA(script.c_str(), kScriptCopyAttributes);

@@ -78,28 +78,6 @@ void SetStringValue(HKEY key, const char* name, const std::string& value)
                    static_cast<DWORD>(value.size() + 1));
 }
 
-// Deletes every subkey of `key` depth-first; false when one of them cannot be deleted.
-bool DeleteSubkeys(HKEY key)
-{
-    char name[256];
-    for (;;) {
-        DWORD length = sizeof name;
-        LONG rc = RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS)
-            return true;
-        if (rc != ERROR_SUCCESS)
-            return false;
-        UniqueRegKey child;
-        if (RegOpenKeyExA(key, name, 0, KEY_ALL_ACCESS, child.put()) != ERROR_SUCCESS)
-            return false;
-        if (!DeleteSubkeys(child.get()))
-            return false;
-        child.reset();
-        if (RegDeleteKeyA(key, name) != ERROR_SUCCESS)
-            return false;
-    }
-}
-
 void StampInstallVersion(Component& component, const std::string& version)
 {
     if (!component.FindLine("Settings", "InstallVersion"))
@@ -143,7 +121,7 @@ void Installer::InstallFinish()
             UniqueRegKey product;
             if (RegOpenKeyExA(machine.get(), m_strProductKey.c_str(), 0,
                               KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE | DELETE, product.put()) == ERROR_SUCCESS) {
-                bool cleared = DeleteSubkeys(product.get());
+                bool cleared = DeleteRegistrySubkeys(product.get());
                 product.reset();
                 if (cleared)
                     RegDeleteKeyA(machine.get(), m_strProductKey.c_str());
