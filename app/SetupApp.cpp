@@ -1,10 +1,10 @@
 #include "app/SetupApp.h"
 
-#include "app/Messages.h"
-#include "app/PreflightChecks.h"
-#include "app/SafeMode.h"
-#include "app/SystemLibrary.h"
-#include "engine/FolderRemoval.h"
+#include "base/Messages.h"
+#include "engine/PreflightChecks.h"
+#include "base/SafeMode.h"
+#include "base/SystemLibrary.h"
+#include "base/FolderRemoval.h"
 #include "engine/RunRecovery.h"
 #include "resources/resource.h"
 

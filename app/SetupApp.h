@@ -1,6 +1,6 @@
 #pragma once
 #include "app/CommandLine.h"
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "app/win/WinApp.h"
 #include "engine/Installer.h"
 

@@ -1,8 +1,11 @@
 #include "components/Component.h"
 
-#include "app/AnsiText.h"
-#include "engine/Installer.h"
-#include "integration/Cabinet.h"
+#include "base/AnsiText.h"
+#include "base/Cabinet.h"
+#include "base/Paths.h"
+#include "base/SetupLog.h"
+#include "components/DiskSpaceList.h"
+#include "components/ShellLinkGroup.h"
 
 ComponentFlags DecodeComponentFlags(int value)
 {
@@ -72,18 +75,17 @@ FolderEscape FolderEscapeOf(const std::string& folder)
     }
 }
 
-Component::Component(Installer* installer, Component* parent) : m_pInstaller(installer), m_pParent(parent)
+Component::Component(ComponentTree* tree, Component* parent) : m_pTree(tree), m_pParent(parent)
 {
-    if (installer)
-        installer->AttachComponent(this);
+    if (tree)
+        tree->AttachComponent(this);
 }
 
 Component::~Component()
 {
     ReleaseChildren();
-    // The root is the installer itself, which keeps no entry for itself once it is going.
-    if (m_pInstaller && static_cast<Component*>(m_pInstaller) != this)
-        m_pInstaller->DetachComponent(this);
+    if (m_pTree && !m_bRoot)
+        m_pTree->DetachComponent(this);
 }
 
 void Component::Release()
@@ -105,7 +107,7 @@ bool Component::LoadFromScript(const char* fileName)
 {
     if (!fileName || !*fileName)
         return false;
-    std::string path = m_pInstaller->FindScript(fileName);
+    std::string path = m_pTree->FindScript(fileName);
     if (path.empty())
         return false;
     return OpenScript(path.c_str());
@@ -143,7 +145,7 @@ bool Component::LoadComponentSettings()
             group.strKey = GetString(0, "");
             group.strText = GetString(1, "");
             group.nValue = GetInt(2, 0);
-            m_pInstaller->m_linkGroups.push_back(group);
+            m_pTree->AddLinkGroup(group);
         } while (NextLine());
     }
     return true;
@@ -151,7 +153,7 @@ bool Component::LoadComponentSettings()
 
 int Component::LoadChildren(bool recursive)
 {
-    SetupLog& log = m_pInstaller->m_log;
+    SetupLog& log = m_pTree->Log();
     LogIndent indent(log);
     ReleaseChildren();
     int count = 0;
@@ -162,14 +164,14 @@ int Component::LoadChildren(bool recursive)
         std::string folder = GetString(1, "");
         int flagsValue = GetInt(2, kKindGroup);
         log.Write("Component \"").Write(name).Write("\" : ");
-        std::string path = name.empty() ? std::string() : m_pInstaller->FindScript(name.c_str());
+        std::string path = name.empty() ? std::string() : m_pTree->FindScript(name.c_str());
         std::string refused = RefusedChildReason(folder, path);
         if (!refused.empty()) {
             // Left out like a missing script: the rest of the tree still loads.
             log.Write(refused).Write(" - skipped").EndLine();
             continue;
         }
-        Component* child = new Component(m_pInstaller, this);
+        Component* child = new Component(m_pTree, this);
         ComponentFlags flags = DecodeComponentFlags(flagsValue);
         child->m_nKind = flags.nKind;
         child->m_bHidden = flags.bHidden;
@@ -279,8 +281,8 @@ void Component::AddBillboards(std::vector<std::string>& list)
             continue;
         std::string cabinet = GetString(1, "");
         if (!cabinet.empty() && cabinet != picture) {
-            std::string cabinetPath = m_pInstaller->m_strSourcePath + "\\" + cabinet;
-            ExtractFromCabinet(cabinetPath, picture, m_pInstaller->m_workFolder.Path(), &m_pInstaller->m_log);
+            std::string cabinetPath = JoinPath(m_pTree->SourcePath(), cabinet);
+            ExtractFromCabinet(cabinetPath, picture, m_pTree->WorkFolderPath(), &m_pTree->Log());
         }
         list.push_back(picture);
     } while (NextLine());
@@ -289,9 +291,10 @@ void Component::AddBillboards(std::vector<std::string>& list)
 void Component::UpdateDiskSpaceEntry()
 {
     // The disk-space list exists only between a rebuild and the preparation of the file queue.
-    if (!m_pInstaller || !m_pInstaller->m_pDiskSpaceList)
+    DiskSpaceList* space = m_pTree ? m_pTree->DiskSpace() : nullptr;
+    if (!space)
         return;
-    DiskSpaceList& list = *m_pInstaller->m_pDiskSpaceList;
+    DiskSpaceList& list = *space;
     switch (m_nState) {
     case 0: list.RemoveSection(*this, "DefaultInstall"); break;
     case kSelected: list.AddSection(*this, "DefaultInstall"); break;

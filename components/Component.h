@@ -1,10 +1,9 @@
 #pragma once
+#include "components/ComponentTree.h"
 #include "script/InfFile.h"
 
 #include <string>
 #include <vector>
-
-class Installer;
 
 enum ComponentKind { kKindOptional = 0, kKindGroup = 10, kKindRequired = 11 };
 
@@ -41,10 +40,10 @@ enum class FolderEscape { kNone, kAbsolute, kClimbs };
 FolderEscape FolderEscapeOf(const std::string& folder);
 
 // One component of the product: one setup script and its children. Reference counted by its
-// owners; registered in its installer's list of all components for its whole life.
+// owners; registered in its tree's list of all components for its whole life.
 class Component : public InfFile {
 public:
-    Component(Installer* installer, Component* parent);
+    Component(ComponentTree* tree, Component* parent);
     ~Component() override;
 
     bool OpenScript(const char* path) override;
@@ -83,16 +82,22 @@ public:
     unsigned SetupTypeMaskValue() const { return m_nSetupTypeMask; }
     const std::vector<Component*>& Children() const { return m_children; }
     Component* Parent() const { return m_pParent; }
-    Installer* Owner() const { return m_pInstaller; }
+    ComponentTree* Owner() const { return m_pTree; }
 
 protected:
     void ReleaseChildren();
     bool LoadComponentSettings();
-    void AttachToInstaller(Installer* installer) { m_pInstaller = installer; }
+    // The root is the tree itself: it keeps no entry in its own list once it is going.
+    void AttachAsRoot(ComponentTree* tree)
+    {
+        m_pTree = tree;
+        m_bRoot = true;
+    }
 
     unsigned m_nState = 0;
     int m_nRefCount = 0;
-    Installer* m_pInstaller = nullptr;
+    ComponentTree* m_pTree = nullptr;
+    bool m_bRoot = false;
     std::string m_strFolder;
     std::string m_strFullFolder;
     int m_nKind = kKindGroup;

@@ -1,9 +1,11 @@
 #include "components/DiskSpaceList.h"
 
-#include "app/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include "components/DiskSpaceRules.h"
-#include "engine/Installer.h"
+#include "base/Paths.h"
+#include "base/SetupLog.h"
+#include "components/Component.h"
 
 #include <map>
 #include <unordered_map>
@@ -89,19 +91,6 @@ bool Next(INFCONTEXT& context)
     return true;
 }
 
-// `base` and `part` with one backslash between them.
-std::string JoinPath(const std::string& base, const std::string& part)
-{
-    size_t skip = 0;
-    while (skip < part.size() && part[skip] == '\\')
-        ++skip;
-    if (skip == part.size())
-        return base;
-    std::string path = base;
-    if (!path.empty() && path.back() != '\\')
-        path += '\\';
-    return path.append(part, skip, std::string::npos);
-}
 
 // Size of a file; -1 when there is none (or it is a folder).
 long long FileSize(const std::string& path)
@@ -282,13 +271,13 @@ void ForEachListedFile(SetupLog& log, Component& component, const std::string& s
 DiskSpaceList::Impl::SectionSpace DiskSpaceList::Impl::Measure(Component& component, const std::string& section)
 {
     SectionSpace space;
-    Installer* installer = component.Owner();
-    if (!installer || !component.IsOpen())
+    ComponentTree* tree = component.Owner();
+    if (!tree || !component.IsOpen())
         return space;
-    SetupLog& log = installer->m_log;
-    installer->SetComponentDirectoryIds(component);
+    SetupLog& log = tree->Log();
+    tree->SetComponentDirectoryIds(component);
     const SourceIndex& index = SourcesOf(component);
-    const std::string& root = installer->m_strSourcePath;
+    const std::string& root = tree->SourcePath();
 
     ForEachListedFile(log, component, section, "CopyFiles",
                       [&](const std::string& folder, const std::string& target, const std::string& sourceName) {

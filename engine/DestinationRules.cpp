@@ -1,8 +1,8 @@
 #include "engine/Installer.h"
 
-#include "app/AnsiText.h"
-#include "app/Messages.h"
-#include "app/SystemLibrary.h"
+#include "base/AnsiText.h"
+#include "base/Messages.h"
+#include "base/SystemLibrary.h"
 #include "resources/resource.h"
 
 #include <vector>

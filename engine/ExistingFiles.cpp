@@ -1,7 +1,7 @@
 #include "engine/ExistingFiles.h"
 
-#include "app/win/Handles.h"
-#include "app/AnsiText.h"
+#include "base/Handles.h"
+#include "base/AnsiText.h"
 #include "engine/FilePathsText.h"
 
 namespace {

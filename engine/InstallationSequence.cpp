@@ -1,10 +1,10 @@
 #include "engine/Installer.h"
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "engine/InstallError.h"
 #include "engine/PreservedFiles.h"
 #include "engine/RunUndo.h"
-#include "integration/RunAndWait.h"
+#include "base/RunAndWait.h"
 #include "keystore/KeyStore.h"
 #include "resources/resource.h"
 
@@ -22,29 +22,8 @@ bool SectionExists(HINF inf, const std::string& section)
     return SetupGetLineCountA(inf, section.c_str()) >= 0;
 }
 
-// Where the path's first folder starts: after "C:\" or after the server and share of "\\server\share\".
-size_t FirstFolderStart(const std::string& path)
-{
-    if (path.size() >= 2 && path[1] == ':')
-        return path.size() > 2 && (path[2] == '\\' || path[2] == '/') ? 3 : 2;
-    if (path.compare(0, 2, "\\\\") == 0)
-        return 2;
-    return 0;
-}
 } // namespace
 
-std::vector<std::string> FolderLevels(const std::string& path)
-{
-    std::vector<std::string> levels;
-    for (size_t i = FirstFolderStart(path); i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-            std::string level = path.substr(0, i);
-            if (!level.empty() && level.back() != '\\' && level.back() != '/' && level.size() > FirstFolderStart(path))
-                levels.push_back(level);
-        }
-    }
-    return levels;
-}
 
 void Installer::CreateDestinationFolders()
 {

@@ -1,7 +1,9 @@
 #pragma once
-#include "app/OsVersion.h"
-#include "app/SetupLog.h"
-#include "app/TempFolder.h"
+#include "base/OsVersion.h"
+#include "base/Paths.h"
+#include "base/Registry.h"
+#include "base/SetupLog.h"
+#include "base/TempFolder.h"
 #include "components/Component.h"
 #include "components/DiskSpaceList.h"
 #include "components/ShellLinkGroup.h"
@@ -9,7 +11,7 @@
 #include "engine/FileQueueRecord.h"
 #include "engine/PendingRenames.h"
 #include "engine/RunJournal.h"
-#include "integration/ExternalProgram.h"
+#include "script/ExternalProgram.h"
 
 #include <windows.h>
 #include <setupapi.h>
@@ -21,7 +23,7 @@
 
 // The state of one run: the product read from "setup.inf" (it is the root component of the
 // tree), where it goes, what is wanted, how the run was started, and the setup log.
-class Installer : public Component {
+class Installer : public Component, public ComponentTree {
 public:
     static const char kProductsKey[];
 
@@ -32,12 +34,17 @@ public:
     bool LoadSettings() override;
 
     // Component list bookkeeping (each component registers itself).
-    void AttachComponent(Component* component);
-    void DetachComponent(Component* component);
+    void AttachComponent(Component* component) override;
+    void DetachComponent(Component* component) override;
     const std::vector<Component*>& Components() const { return m_components; }
 
-    // Finds a script along the search path; empty when it is not there.
-    std::string FindScript(const char* fileName) const;
+    // --- what the components see of their root (ComponentTree) ---
+    std::string FindScript(const char* fileName) const override;
+    void AddLinkGroup(const ShellLinkGroup& group) override { m_linkGroups.push_back(group); }
+    SetupLog& Log() override { return m_log; }
+    const std::string& SourcePath() const override { return m_strSourcePath; }
+    const std::string& WorkFolderPath() const override { return m_workFolder.Path(); }
+    DiskSpaceList* DiskSpace() override { return m_pDiskSpaceList.get(); }
 
     void SetDestinationPath(const std::string& path);
     const std::string& DestinationPath() const { return m_strDestinationPath; }
@@ -111,7 +118,7 @@ public:
     std::string ExpandPathPlaceholders(const std::string& text) const;
     // Gives one script its two ids again right before its sections are used: Wine keeps one set
     // of user directory ids for the whole process, not one per script.
-    void SetComponentDirectoryIds(Component& component);
+    void SetComponentDirectoryIds(Component& component) override;
 
     // --- setup types and disk space (components/DiskSpace.cpp) ---
     void RebuildDiskSpaceList();
@@ -212,38 +219,12 @@ private:
     bool m_bDetaching = false;
 };
 
-// Every folder level of a path below its drive or share, outermost first.
-std::vector<std::string> FolderLevels(const std::string& path);
-
 // Renames (or, without a new name, deletes) a file at the next restart; WinInit.Ini on 9x.
 bool ScheduleRename(const std::string& file, const char* newName);
 
 // Free space on a drive: the extended query when the system has it, else the per-cluster one.
 bool DiskFreeSpace(const char* root, ULONGLONG& bytes);
 
-// Folder of a full program path: the path cut at its last backslash.
-std::string FolderOfPath(const std::string& path);
-// A file or folder of that name exists.
-bool PathExists(const std::string& path);
-// Removes all trailing spaces, "/" and "\".
-std::string TrimTrailingSeparators(std::string path);
-// A folder path in the one form paths are kept and compared in: full, without "." and "..",
-// without a trailing separator (a drive root keeps "X:\"), in long form as far as it exists.
-// Empty stays empty.
-std::string NormalizeFolderPath(const std::string& path);
-// The long form of an existing path, bound at run time (Windows NT 4.0 has none); empty when the
-// system cannot give one.
-std::string LongPathOf(const std::string& path);
-// Two folder paths name the same folder once normalised (compared without regard to case).
-bool IsSameFolder(const std::string& a, const std::string& b);
 // Why no run may install into or remove `destination` (a drive or share root, a system, Program
 // Files or profiles folder, nothing at all), in English; empty when it may be used.
 std::string UnsafeDestinationReason(const std::string& destination);
-// "HKCR", "HKCU", "HKLM", "HKU" in any case; null for anything else.
-HKEY RegistryRootFromName(const char* name);
-// Reads a REG_SZ (or REG_EXPAND_SZ) value of at most `limit` bytes; false when it cannot.
-bool ReadRegistryString(HKEY key, const char* valueName, size_t limit, std::string& value);
-// Reads a whole string value, whatever its length.
-bool ReadRegistryStringWhole(HKEY key, const char* valueName, std::string& value);
-// Deletes every subkey of `key` depth-first; false when one of them cannot be deleted.
-bool DeleteRegistrySubkeys(HKEY key);

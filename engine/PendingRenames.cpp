@@ -1,8 +1,8 @@
 #include "engine/PendingRenames.h"
 
-#include "app/AnsiText.h"
-#include "app/SystemLibrary.h"
-#include "app/win/Handles.h"
+#include "base/AnsiText.h"
+#include "base/SystemLibrary.h"
+#include "base/Handles.h"
 #include "engine/Installer.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "app/SystemLibrary.h"
-#include "app/AnsiText.h"
+#include "base/SystemLibrary.h"
+#include "base/AnsiText.h"
 #include "engine/FilePathsText.h"
 #include "engine/Installer.h"
 #include "engine/SavedCopy.h"

@@ -1,7 +1,7 @@
 #include "engine/Removal.h"
 
-#include "app/win/Handles.h"
-#include "app/SystemLibrary.h"
+#include "base/Handles.h"
+#include "base/SystemLibrary.h"
 #include "engine/Installer.h"
 
 #include <cstring>
@@ -150,9 +150,8 @@ void Installer::RemoveComponentFolders() { RemoveFoldersOfRemovedChildren(*this,
 
 bool Installer::DeleteSetupProgram(bool restartPending)
 {
-    char path[MAX_PATH] = "";
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) {
+    std::string running = RunningProgramPath();
+    if (running.empty()) {
         m_log.Printf("Can't get the setup program's path, error %lu\n", GetLastError());
         return false;
     }
@@ -161,7 +160,7 @@ bool Installer::DeleteSetupProgram(bool restartPending)
     std::string program = SetupCopyPath();
     std::string folder = FolderOfPath(program);
     std::string parent = FolderOfPath(folder);
-    bool running = lstrcmpiA(path, program.c_str()) == 0;
+    bool isRunning = lstrcmpiA(running.c_str(), program.c_str()) == 0;
 
     if (restartPending) {
         ScheduleRename(program, nullptr);
@@ -174,7 +173,7 @@ bool Installer::DeleteSetupProgram(bool restartPending)
         ScheduleRename(folder, nullptr);
         ScheduleRename(parent, nullptr);
     }
-    if (!running) {
+    if (!isRunning) {
         SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileA(program.c_str()) || GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
             RemoveDirectoryA(folder.c_str()); // only when empty

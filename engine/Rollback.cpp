@@ -1,6 +1,6 @@
-#include "app/Messages.h"
-#include "app/AnsiText.h"
-#include "engine/FolderRemoval.h"
+#include "base/Messages.h"
+#include "base/AnsiText.h"
+#include "base/FolderRemoval.h"
 #include "engine/Installer.h"
 #include "engine/RunUndo.h"
 #include "engine/SavedCopy.h"
@@ -13,12 +13,6 @@ bool IsFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::string RunningProgram()
-{
-    char path[MAX_PATH] = "";
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return n && n < MAX_PATH ? std::string(path, n) : std::string();
-}
 } // namespace
 
 DWORD Installer::BackupFile(const std::string& file)
@@ -118,7 +112,7 @@ void Installer::DismissInstallation(bool success)
     // A first installation may leave files of the user's in its folder; an installed product's
     // folder holds the product itself, which no answer may delete.
     if (!m_bMaintenance && !m_bProductFound) {
-        FolderExclusions keep({RunningProgram(), m_log.FileName()});
+        FolderExclusions keep({RunningProgramPath(), m_log.FileName()});
         if (IsFolder(m_strDestinationPath) && !IsFolderEmpty(m_strDestinationPath, keep) &&
             SetupMessageBox(m_hWnd, LoadResourceString(IDS_USER_FILES_LEFT), MB_YESNO | MB_DEFBUTTON2) == IDYES &&
             SetupMessageBox(m_hWnd, FormatResourceString(IDS_FOLDER_WILL_BE_DELETED, m_strDestinationPath.c_str()),

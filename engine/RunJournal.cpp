@@ -1,6 +1,6 @@
 #include "engine/RunJournal.h"
 
-#include "app/SystemLibrary.h"
+#include "base/SystemLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>

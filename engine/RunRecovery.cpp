@@ -1,6 +1,6 @@
 #include "engine/RunRecovery.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "engine/Installer.h"
 #include "engine/PreservedFiles.h"
 #include "engine/RegistryUndo.h"

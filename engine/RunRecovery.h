@@ -1,5 +1,5 @@
 #pragma once
-#include "app/SetupLog.h"
+#include "base/SetupLog.h"
 
 // Rolls back every run whose journal is still on disk: such a run was killed (no running setup
 // holds its journal open). Files, folders, the next start's operations and the product record

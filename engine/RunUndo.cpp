@@ -1,6 +1,6 @@
 #include "engine/RunUndo.h"
 
-#include "app/AnsiText.h"
+#include "base/AnsiText.h"
 #include "engine/Installer.h"
 #include "engine/SavedCopy.h"
 

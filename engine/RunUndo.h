@@ -1,5 +1,5 @@
 #pragma once
-#include "app/SetupLog.h"
+#include "base/SetupLog.h"
 #include "engine/BackupEntry.h"
 #include "engine/PendingRenames.h"
 

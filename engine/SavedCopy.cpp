@@ -1,6 +1,6 @@
 #include "engine/SavedCopy.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 
 #include <vector>
 

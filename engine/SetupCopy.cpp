@@ -1,4 +1,4 @@
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "engine/InstallError.h"
 #include "engine/Installer.h"
 #include "resources/resource.h"
@@ -7,13 +7,6 @@ namespace {
 const char kProgramCopyName[] = "Setup.exe";
 // What a script copy is left with before it is overwritten: normal and archive.
 const DWORD kScriptCopyAttributes = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE;
-
-std::string RunningProgramPath()
-{
-    char path[MAX_PATH] = "";
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(path) : std::string();
-}
 
 
 bool SamePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }

@@ -1,6 +1,6 @@
 #include "engine/SystemFileNames.h"
 
-#include "app/AnsiText.h"
+#include "base/AnsiText.h"
 
 void SystemFileNames::Load(HINF script, const char* section)
 {

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/SetupLog.h"
+#include "base/Paths.h"
+#include "base/SetupLog.h"
 #include "keystore/StoreFormat.h"
 #include "keystore/StoreHandles.h"
 
@@ -29,12 +30,6 @@ std::wstring ToWide(const std::string& text) {
 bool FileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    const char last = folder.back();
-    return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
 }
 
 HRESULT OpenStoreFile(const std::string& path, ComRef<IStorage>& storage) {

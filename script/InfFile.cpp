@@ -1,6 +1,6 @@
 #include "script/InfFile.h"
 
-#include "app/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <cstdio>
 #include <cstring>

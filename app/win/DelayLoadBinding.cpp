@@ -1,6 +1,6 @@
 #include "app/win/DelayLoadBinding.h"
 
-#include "app/SystemLibrary.h"
+#include "base/SystemLibrary.h"
 
 #include <windows.h>
 

@@ -1,5 +1,7 @@
 #include "app/win/WinApp.h"
 
+#include "base/Paths.h"
+
 WinApp* WinApp::s_pCurrent = nullptr;
 
 WinApp::WinApp() : m_nThreadId(GetCurrentThreadId()) { s_pCurrent = this; }
@@ -10,12 +12,7 @@ WinApp::~WinApp()
         s_pCurrent = nullptr;
 }
 
-std::string WinApp::ProgramPath()
-{
-    char path[MAX_PATH] = "";
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n < MAX_PATH ? n : 0);
-}
+std::string WinApp::ProgramPath() { return RunningProgramPath(); }
 
 std::string WinApp::DefaultTitle()
 {

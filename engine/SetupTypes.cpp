@@ -1,7 +1,7 @@
 #include "engine/Installer.h"
 
-#include "app/AnsiText.h"
-#include "app/Messages.h"
+#include "base/AnsiText.h"
+#include "base/Messages.h"
 #include "resources/resource.h"
 
 

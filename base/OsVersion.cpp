@@ -1,6 +1,6 @@
-#include "app/OsVersion.h"
+#include "base/OsVersion.h"
 
-#include "app/SystemLibrary.h"
+#include "base/SystemLibrary.h"
 
 #include <windows.h>
 #include <winsock.h>

@@ -1,4 +1,4 @@
-#include "app/SafeMode.h"
+#include "base/SafeMode.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/OsVersion.h"
+#include "base/OsVersion.h"
 
 // True when Terminal Services run on the system.
 bool IsTerminalServices(const OsVersion& version);

@@ -52,14 +52,13 @@ namespace {
 // "%d.%d.%d (%d)" from the product version of the running program; empty without one.
 std::string ProgramProductVersion()
 {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string program = RunningProgramPath();
     DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    DWORD size = GetFileVersionInfoSizeA(program.c_str(), &handle);
     if (size == 0)
         return std::string();
     std::vector<char> data(size);
-    if (!GetFileVersionInfoA(path, 0, size, data.data()))
+    if (!GetFileVersionInfoA(program.c_str(), 0, size, data.data()))
         return std::string();
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;

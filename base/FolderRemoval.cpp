@@ -1,7 +1,7 @@
-#include "engine/FolderRemoval.h"
+#include "base/FolderRemoval.h"
 
-#include "app/SafeMode.h"
-#include "app/win/Handles.h"
+#include "base/SafeMode.h"
+#include "base/Handles.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "integration/TerminalServices.h"
+#include "base/TerminalServices.h"
 
-#include "app/SystemLibrary.h"
-#include "app/win/Handles.h"
+#include "base/SystemLibrary.h"
+#include "base/Handles.h"
 
 #include <vector>
 

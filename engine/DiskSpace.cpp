@@ -1,7 +1,7 @@
 #include "components/DiskSpaceRules.h"
 #include "engine/Installer.h"
 
-#include "app/SystemLibrary.h"
+#include "base/SystemLibrary.h"
 
 void Installer::RebuildDiskSpaceList()
 {

@@ -1,8 +1,8 @@
-#include "app/PreflightChecks.h"
+#include "engine/PreflightChecks.h"
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "engine/Installer.h"
-#include "integration/TerminalServices.h"
+#include "base/TerminalServices.h"
 #include "resources/resource.h"
 
 const char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";

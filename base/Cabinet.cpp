@@ -1,6 +1,6 @@
-#include "integration/Cabinet.h"
+#include "base/Cabinet.h"
 
-#include "app/SetupLog.h"
+#include "base/SetupLog.h"
 
 #include <windows.h>
 #include <setupapi.h>

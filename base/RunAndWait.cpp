@@ -1,6 +1,6 @@
-#include "integration/RunAndWait.h"
+#include "base/RunAndWait.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 
 #include <vector>
 

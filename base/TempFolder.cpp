@@ -1,6 +1,6 @@
-#include "app/TempFolder.h"
+#include "base/TempFolder.h"
 
-#include "engine/FolderRemoval.h"
+#include "base/FolderRemoval.h"
 
 #include <windows.h>
 
