@@ -7,8 +7,8 @@
 // its creation to its end as the system records them, and its memory is sampled while it runs
 // (Wine answers nothing for a process that has ended). One more run of setup.exe, with its log
 // on a known path, is timed by the log's growth to show which step the time goes to.
-#include "app/SetupLog.h"
-#include "engine/FolderRemoval.h"
+#include "base/SetupLog.h"
+#include "base/FolderRemoval.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -2,7 +2,7 @@
 // scripts in a tree (each group of ten under a parent), loaded as setup.exe loads it, timed to
 // the end of the locked-file check. Prints one line per size and the cost per component, so
 // that linear growth shows as a flat per-component figure.
-#include "engine/FolderRemoval.h"
+#include "base/FolderRemoval.h"
 #include "engine/Installer.h"
 
 #include <windows.h>

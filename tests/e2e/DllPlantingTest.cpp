@@ -5,7 +5,7 @@
 #include "ProductFixture.h"
 #include "SetupRun.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "e2esupport/Registry.h"
 #include "e2esupport/ScratchFolder.h"
 #include "e2esupport/TestArguments.h"

@@ -3,8 +3,8 @@
 // (only the wizard's registration page can do that).
 #include "MessageBoxAnswerer.h"
 
-#include "app/Messages.h"
-#include "app/win/Handles.h"
+#include "base/Messages.h"
+#include "base/Handles.h"
 #include "e2esupport/DriverRun.h"
 #include "e2esupport/Registry.h"
 #include "e2esupport/ScratchFolder.h"

@@ -3,7 +3,7 @@
 #include "ProductFixture.h"
 #include "SetupRun.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "e2esupport/Registry.h"
 #include "e2esupport/TestArguments.h"
 #include "e2esupport/TextFiles.h"

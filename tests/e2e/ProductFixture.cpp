@@ -1,6 +1,6 @@
 #include "ProductFixture.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "e2esupport/Registry.h"
 #include "e2esupport/TextFiles.h"
 

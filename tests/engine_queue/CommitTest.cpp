@@ -2,7 +2,7 @@
 #include "MessageBoxAnswerer.h"
 
 #include "resources/resource.h"
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Distribution.h"
 
-#include "engine/FolderRemoval.h"
+#include "base/FolderRemoval.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "engine/Installer.h"
 
 #include <windows.h>

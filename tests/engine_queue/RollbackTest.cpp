@@ -1,7 +1,7 @@
 #include "Distribution.h"
 #include "MessageBoxAnswerer.h"
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "resources/resource.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Distribution.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "engine/ExistingFiles.h"
 #include "engine/FilePathsText.h"
 #include "engine/MediaLoopGuard.h"

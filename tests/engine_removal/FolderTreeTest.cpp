@@ -1,8 +1,8 @@
 #include "RemovalFixtures.h"
 
-#include "app/SafeMode.h"
-#include "app/win/Handles.h"
-#include "engine/FolderRemoval.h"
+#include "base/SafeMode.h"
+#include "base/Handles.h"
+#include "base/FolderRemoval.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -6,7 +6,7 @@
 //   removal_standin reinstall <log>   -> CopySetupFiles of a reinstallation whose source and
 //                                         destination are this program's folder; exit 100 plus the
 //                                         number of backups, 13 when it was cancelled
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "engine/InstallError.h"
 #include "engine/Installer.h"
 

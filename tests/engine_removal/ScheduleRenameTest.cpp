@@ -1,6 +1,6 @@
 #include "RemovalFixtures.h"
 
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 #include "engine/Installer.h"
 #include "engine/Removal.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SetupLog.h"
+#include "base/SetupLog.h"
 #include "keystore/KeyStore.h"
 #include "keystore/StoreFormat.h"
 #include "tools/mkstore/StoreBuilder.h"

@@ -1,4 +1,4 @@
-#include "engine/FolderRemoval.h"
+#include "base/FolderRemoval.h"
 
 #include "TestFiles.h"
 

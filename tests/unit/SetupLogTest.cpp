@@ -1,4 +1,4 @@
-#include "app/SetupLog.h"
+#include "base/SetupLog.h"
 
 #include "TestFiles.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/OsVersion.h"
+#include "base/OsVersion.h"
 #include "e2esupport/ScratchFolder.h"
 
 #include <string>

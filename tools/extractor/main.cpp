@@ -12,7 +12,7 @@
 // no payload folder, or a file that could not be copied (existing files are overwritten).
 // <folder> is used only as the target folder; nothing of it is interpreted.
 #include "ExtractorRules.h"
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // "<its own file name>.loaded" (in small letters: the loader names a module as it was asked
 // for), in the folder that PLANTED_DLL_MARKERS names, else beside itself. Only kernel32 is
 // used, so that the DLL loads nothing by itself.
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The driver owns its handles with the project's own wrappers.
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 
 namespace testdriver {
 
