@@ -30,10 +30,14 @@ public:
         return &m_value;
     }
     T release() { return std::exchange(m_value, Traits::Invalid()); }
+    // Keeps the thread's last error: the caller may be about to read the one that made it give up.
     void reset(T value = Traits::Invalid())
     {
-        if (Traits::IsValid(m_value))
+        if (Traits::IsValid(m_value)) {
+            const DWORD error = GetLastError();
             Traits::Close(m_value);
+            SetLastError(error);
+        }
         m_value = value;
     }
 
@@ -76,6 +80,16 @@ struct HookTraits {
     static bool IsValid(HHOOK h) { return h != nullptr; }
     static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
 };
+struct FileQueueTraits {
+    static HSPFILEQ Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HSPFILEQ h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void Close(HSPFILEQ h) { SetupCloseFileQueue(h); }
+};
+struct QueueCallbackContextTraits {
+    static PVOID Invalid() { return nullptr; }
+    static bool IsValid(PVOID context) { return context != nullptr; }
+    static void Close(PVOID context) { SetupTermDefaultQueueCallback(context); }
+};
 struct LibraryTraits {
     static HMODULE Invalid() { return nullptr; }
     static bool IsValid(HMODULE h) { return h != nullptr; }
@@ -90,6 +104,77 @@ using UniqueInf = UniqueResource<HINF, InfHandleTraits>;
 using UniqueServiceHandle = UniqueResource<SC_HANDLE, ServiceHandleTraits>;
 using UniqueLibrary = UniqueResource<HMODULE, LibraryTraits>;
 using UniqueHook = UniqueResource<HHOOK, HookTraits>;
+using UniqueFileQueue = UniqueResource<HSPFILEQ, FileQueueTraits>;
+using UniqueQueueCallbackContext = UniqueResource<PVOID, QueueCallbackContextTraits>;
+
+// Both handles CreateProcess hands back. The thread handle is seldom wanted: closeThread() lets it go early.
+class UniqueProcessInformation {
+public:
+    UniqueProcessInformation() = default;
+    ~UniqueProcessInformation() { reset(); }
+    UniqueProcessInformation(const UniqueProcessInformation&) = delete;
+    UniqueProcessInformation& operator=(const UniqueProcessInformation&) = delete;
+    UniqueProcessInformation(UniqueProcessInformation&& other) noexcept
+        : m_process(std::move(other.m_process)), m_thread(std::move(other.m_thread)),
+          m_processId(std::exchange(other.m_processId, 0)), m_threadId(std::exchange(other.m_threadId, 0))
+    {
+    }
+    UniqueProcessInformation& operator=(UniqueProcessInformation&& other) noexcept
+    {
+        if (this != &other) {
+            m_process = std::move(other.m_process);
+            m_thread = std::move(other.m_thread);
+            m_processId = std::exchange(other.m_processId, 0);
+            m_threadId = std::exchange(other.m_threadId, 0);
+        }
+        return *this;
+    }
+
+    // Takes over what CreateProcess filled in.
+    explicit UniqueProcessInformation(const PROCESS_INFORMATION& info)
+        : m_process(info.hProcess), m_thread(info.hThread), m_processId(info.dwProcessId),
+          m_threadId(info.dwThreadId)
+    {
+    }
+
+    HANDLE process() const { return m_process.get(); }
+    HANDLE thread() const { return m_thread.get(); }
+    DWORD processId() const { return m_processId; }
+    DWORD threadId() const { return m_threadId; }
+    explicit operator bool() const { return static_cast<bool>(m_process); }
+
+    void closeThread() { m_thread.reset(); }
+    UniqueHandle releaseProcess()
+    {
+        m_thread.reset();
+        m_processId = m_threadId = 0;
+        return std::move(m_process);
+    }
+    void reset()
+    {
+        m_thread.reset();
+        m_process.reset();
+        m_processId = m_threadId = 0;
+    }
+
+private:
+    UniqueHandle m_process;
+    UniqueHandle m_thread;
+    DWORD m_processId = 0;
+    DWORD m_threadId = 0;
+};
+
+// CreateProcessA with its result owned at once: the handles cannot leak on any way out.
+inline bool CreateOwnedProcess(LPCSTR application, LPSTR commandLine, BOOL inheritHandles, DWORD creationFlags,
+                               LPCSTR currentFolder, STARTUPINFOA& startup, UniqueProcessInformation& owner)
+{
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(application, commandLine, nullptr, nullptr, inheritHandles, creationFlags, nullptr,
+                        currentFolder, &startup, &info))
+        return false;
+    owner = UniqueProcessInformation(info);
+    return true;
+}
 
 // Closes a written file at once and says whether that worked: a write's last chance to fail.
 inline bool CloseWrittenFile(UniqueFile& file)

@@ -10,15 +10,13 @@ bool RunAndWait(const std::string& commandLine, bool fetchExitCode, DWORD* exitC
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION info = {};
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                        &startup, &info))
+    UniqueProcessInformation process;
+    if (!CreateOwnedProcess(nullptr, line.data(), TRUE, NORMAL_PRIORITY_CLASS, nullptr, startup, process))
         return false;
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    while (WaitForSingleObject(process.get(), 1000) == WAIT_TIMEOUT) {
+    process.closeThread();
+    while (WaitForSingleObject(process.process(), 1000) == WAIT_TIMEOUT) {
         MSG msg;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -26,6 +24,6 @@ bool RunAndWait(const std::string& commandLine, bool fetchExitCode, DWORD* exitC
         }
     }
     if (fetchExitCode && exitCode)
-        GetExitCodeProcess(process.get(), exitCode);
+        GetExitCodeProcess(process.process(), exitCode);
     return true;
 }
