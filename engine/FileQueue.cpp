@@ -12,8 +12,8 @@ void Installer::PrepareInstallation()
         CloseQueue();
     m_pQueue.reset(new FileQueueRecord());
 
-    m_pQueue->hQueue = SetupOpenFileQueue();
-    if (m_pQueue->hQueue == INVALID_HANDLE_VALUE) {
+    m_pQueue->hQueue.reset(SetupOpenFileQueue());
+    if (!m_pQueue->hQueue) {
         DWORD error = GetLastError();
         m_log.Printf("Can't open the file queue, error %lu\n", static_cast<unsigned long>(error));
         RaiseError(error);
@@ -21,10 +21,10 @@ void Installer::PrepareInstallation()
 
     if (m_bSilent && !m_bShowProgress) {
         // -1 as the alternate progress window: no progress dialog at all.
-        m_pQueue->pDefaultContext = SetupInitDefaultQueueCallbackEx(
-            m_hWnd, reinterpret_cast<HWND>(INVALID_HANDLE_VALUE), kProgressMessage, 0, nullptr);
+        m_pQueue->pDefaultContext.reset(SetupInitDefaultQueueCallbackEx(
+            m_hWnd, reinterpret_cast<HWND>(INVALID_HANDLE_VALUE), kProgressMessage, 0, nullptr));
     } else {
-        m_pQueue->pDefaultContext = SetupInitDefaultQueueCallback(m_hWnd);
+        m_pQueue->pDefaultContext.reset(SetupInitDefaultQueueCallback(m_hWnd));
     }
     if (!m_pQueue->pDefaultContext) {
         DWORD error = GetLastError();
@@ -38,11 +38,6 @@ void Installer::PrepareInstallation()
 
 void Installer::CloseQueue()
 {
-    if (!m_pQueue)
-        return;
-    if (m_pQueue->pDefaultContext)
-        SetupTermDefaultQueueCallback(m_pQueue->pDefaultContext);
-    if (m_pQueue->hQueue != INVALID_HANDLE_VALUE)
-        SetupCloseFileQueue(m_pQueue->hQueue);
+    // The record's owners end the callback's context, then close the queue.
     m_pQueue.reset();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/Handles.h"
 #include "engine/ExistingFiles.h"
 #include "engine/MediaLoopGuard.h"
 #include "engine/SystemFileNames.h"
@@ -13,8 +14,9 @@
 // The run's one SetupAPI file queue, the default callback's context, and the files the commit
 // created where none existed before (deleted again when the run fails).
 struct FileQueueRecord {
-    HSPFILEQ hQueue = INVALID_HANDLE_VALUE;
-    PVOID pDefaultContext = nullptr;
+    UniqueFileQueue hQueue;
+    // Declared after the queue, so ended before the queue it serves is closed.
+    UniqueQueueCallbackContext pDefaultContext;
     std::vector<std::string> createdFiles;
 
     // "Copy.files.System" of the main script, read when the queue is opened.

@@ -48,7 +48,7 @@ UINT AnswerCopyError(Installer& installer, const FILEPATHS_A& paths, UINT_PTR pa
         SetLastError(queue.dwAbortError);
         return FILEOP_ABORT;
     }
-    return SetupDefaultQueueCallbackA(queue.pDefaultContext, SPFILENOTIFY_COPYERROR,
+    return SetupDefaultQueueCallbackA(queue.pDefaultContext.get(), SPFILENOTIFY_COPYERROR,
                                       reinterpret_cast<UINT_PTR>(&paths), param2);
 }
 } // namespace
@@ -95,7 +95,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         return static_cast<UINT>(FILEOP_ABORT);
     };
     auto defaultAnswer = [&]() {
-        return SetupDefaultQueueCallbackA(queue.pDefaultContext, notification, param1, param2);
+        return SetupDefaultQueueCallbackA(queue.pDefaultContext.get(), notification, param1, param2);
     };
     const FILEPATHS_A* paths = reinterpret_cast<const FILEPATHS_A*>(param1);
     UINT result;

@@ -120,7 +120,7 @@ TEST(CommitTest, QueuedDeletionSavesTheFileFirst)
     WriteBytes(dist.Target("old.txt"), "user data");
     auto installer = dist.MakeInstaller();
     installer->PrepareInstallation();
-    ASSERT_TRUE(SetupQueueDeleteA(installer->m_pQueue->hQueue, dist.Destination().c_str(), "old.txt"));
+    ASSERT_TRUE(SetupQueueDeleteA(installer->m_pQueue->hQueue.get(), dist.Destination().c_str(), "old.txt"));
     ASSERT_TRUE(CommitQueue(*installer));
 
     EXPECT_FALSE(Exists(dist.Target("old.txt")));

@@ -104,14 +104,14 @@ std::unique_ptr<Installer> Distribution::MakeInstaller(const OsVersion& version)
 
 bool QueueSection(Installer& installer, const char* section)
 {
-    return SetupInstallFilesFromInfSectionA(installer.Handle(), nullptr, installer.m_pQueue->hQueue, section,
+    return SetupInstallFilesFromInfSectionA(installer.Handle(), nullptr, installer.m_pQueue->hQueue.get(), section,
                                             installer.m_strSourcePath.c_str(),
                                             SP_COPY_NEWER | SP_COPY_IN_USE_NEEDS_REBOOT) != FALSE;
 }
 
 bool CommitQueue(Installer& installer, DWORD* error)
 {
-    BOOL ok = SetupCommitFileQueueA(installer.m_hWnd, installer.m_pQueue->hQueue, Installer::QueueCallback,
+    BOOL ok = SetupCommitFileQueueA(installer.m_hWnd, installer.m_pQueue->hQueue.get(), Installer::QueueCallback,
                                     &installer);
     if (error)
         *error = ok ? 0 : GetLastError();

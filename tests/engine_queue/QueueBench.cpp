@@ -67,8 +67,8 @@ int main(int argc, char** argv)
         DWORD error = 0;
         if (std::getenv("BARE_DEFAULT")) {
             // The platform's callback alone, for comparison.
-            SetupCommitFileQueueA(nullptr, installer->m_pQueue->hQueue, SetupDefaultQueueCallbackA,
-                                  installer->m_pQueue->pDefaultContext);
+            SetupCommitFileQueueA(nullptr, installer->m_pQueue->hQueue.get(), SetupDefaultQueueCallbackA,
+                                  installer->m_pQueue->pDefaultContext.get());
         } else if (!CommitQueue(*installer, &error))
             std::printf("commit failed: %lu\n", static_cast<unsigned long>(error));
         installer->DismissInstallation(true);

@@ -24,7 +24,7 @@ struct CommittedRun {
         installer->m_bMaintenance = maintenance;
         installer->PrepareInstallation();
         EXPECT_TRUE(QueueSection(*installer));
-        EXPECT_TRUE(SetupQueueDeleteA(installer->m_pQueue->hQueue, dist.Destination().c_str(), "deleted.txt"));
+        EXPECT_TRUE(SetupQueueDeleteA(installer->m_pQueue->hQueue.get(), dist.Destination().c_str(), "deleted.txt"));
         EXPECT_TRUE(CommitQueue(*installer));
         EXPECT_EQ(2u, installer->m_backups.size());
     }
