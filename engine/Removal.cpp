@@ -201,19 +201,17 @@ bool Installer::DeleteSetupProgram(bool restartPending)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION info = {};
     std::string command = "\"" + batch + "\"";
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS,
-                        nullptr, temp.c_str(), &startup, &info)) {
+    UniqueProcessInformation process;
+    if (!CreateOwnedProcess(nullptr, &command[0], FALSE, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, temp.c_str(), startup,
+                            process)) {
         m_log.Printf("Can't start %s, error %lu\n", batch.c_str(), GetLastError());
         return true;
     }
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
     // The batch file spins until this program has ended: let this one finish first.
-    SetThreadPriority(thread.get(), THREAD_PRIORITY_IDLE);
+    SetThreadPriority(process.thread(), THREAD_PRIORITY_IDLE);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-    ResumeThread(thread.get());
+    ResumeThread(process.thread());
     return true;
 }

@@ -9,6 +9,7 @@
 // on a known path, is timed by the log's growth to show which step the time goes to.
 #include "base/SetupLog.h"
 #include "base/FolderRemoval.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -283,26 +284,30 @@ Watched Run(const std::string& command, const std::string& folder, const char* c
     startup.cb = sizeof startup;
     // The output of what the programs start (unsetup.bat's commands) goes nowhere.
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             OPEN_EXISTING, 0, nullptr);
+    UniqueFile nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
-    PROCESS_INFORMATION pi = {};
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
     std::string line = command;
     double start = Now();
-    BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                  folder.empty() ? nullptr : folder.c_str(), &startup, &pi);
-    CloseHandle(nul);
+    UniqueProcessInformation program;
+    bool started = CreateOwnedProcess(nullptr, &line[0], TRUE, 0, folder.empty() ? nullptr : folder.c_str(), startup,
+                                      program);
+    nul.reset();
     if (!started) {
         std::fprintf(stderr, "cannot start: %s (error %lu)\n", command.c_str(), GetLastError());
         return w;
     }
-    HANDLE target = pi.hProcess;
+    // The child's own handle when one is watched, else the started program's.
+    UniqueHandle childProcess;
+    HANDLE target = program.process();
     if (child) {
         target = nullptr;
-        while (!target && WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT) {
-            if (DWORD id = FindChild(pi.dwProcessId, child))
-                target = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, id);
+        while (!target && WaitForSingleObject(program.process(), 2) == WAIT_TIMEOUT) {
+            if (DWORD id = FindChild(program.processId(), child)) {
+                childProcess.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, id));
+                target = childProcess.get();
+            }
         }
     }
     w.found = target != nullptr;
@@ -340,14 +345,10 @@ Watched Run(const std::string& command, const std::string& folder, const char* c
         }
         GetExitCodeProcess(target, &w.exitCode);
     }
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    WaitForSingleObject(program.process(), INFINITE);
     w.wall = Now() - start;
     if (!target)
-        GetExitCodeProcess(pi.hProcess, &w.exitCode);
-    if (target && target != pi.hProcess)
-        CloseHandle(target);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+        GetExitCodeProcess(program.process(), &w.exitCode);
     return w;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles.h"
 #include "base/SetupLog.h"
 #include "keystore/KeyStore.h"
 #include "keystore/StoreFormat.h"
@@ -94,13 +95,11 @@ DWORD RunTool(const std::string& args) {
     std::string command = "\"" + ExeFolder() + "\\mkstore.exe\" " + args;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, 60000);
+    UniqueProcessInformation tool;
+    if (!CreateOwnedProcess(nullptr, &command[0], FALSE, 0, nullptr, si, tool)) return 0xFFFFFFFF;
+    WaitForSingleObject(tool.process(), 60000);
     DWORD code = 0xFFFFFFFE;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    GetExitCodeProcess(tool.process(), &code);
     return code;
 }
 
@@ -328,30 +327,26 @@ TEST_F(BuiltStore, LockedStoreGivesFalseAndWritesNothing) {
 // Another process holds the store open exclusively, as a second setup would.
 TEST_F(BuiltStore, StoreHeldByAnotherProcessGivesFalse) {
     const std::string tag = std::to_string(GetCurrentProcessId());
-    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestHeld" + tag).c_str());
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestRelease" + tag).c_str());
+    UniqueHandle held(CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestHeld" + tag).c_str()));
+    UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestRelease" + tag).c_str()));
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string command = "\"" + std::string(self) + "\" --hold-store \"" + StorePath() + "\" " + tag;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    const bool holding = WaitForSingleObject(held, 30000) == WAIT_OBJECT_0;
+    UniqueProcessInformation holder;
+    ASSERT_TRUE(CreateOwnedProcess(nullptr, &command[0], FALSE, 0, nullptr, si, holder));
+    const bool holding = WaitForSingleObject(held.get(), 30000) == WAIT_OBJECT_0;
     const KeyStore store = Store();
     StoreIdentity identity;
     TempFolder dest;
     const bool present = store.IsStorePresent();
     const bool checked = store.CheckIdentity("Ivanov", "Secret-1", identity);
     const DWORD extracted = store.ExtractUserKey(StoreIdentity{"Ivanov", "ivanov.key"}, dest.Path());
-    SetEvent(release);
-    WaitForSingleObject(pi.hProcess, 30000);
+    SetEvent(release.get());
+    WaitForSingleObject(holder.process(), 30000);
     DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    CloseHandle(held);
-    CloseHandle(release);
+    GetExitCodeProcess(holder.process(), &code);
     ASSERT_TRUE(holding) << "the other process did not open the store";
     EXPECT_EQ(code, 0u);
     EXPECT_FALSE(present);

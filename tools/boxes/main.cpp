@@ -85,14 +85,12 @@ int RunChild(const std::string& arguments)
     std::string commandLine = "\"" + std::string(self) + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    UniqueProcessInformation child;
+    if (!CreateOwnedProcess(nullptr, &commandLine[0], FALSE, 0, nullptr, startup, child))
         return 99;
-    testdriver::UniqueKernelObject process(info.hProcess);
-    testdriver::UniqueKernelObject thread(info.hThread);
-    WaitForSingleObject(process.get(), INFINITE);
+    WaitForSingleObject(child.process(), INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
+    GetExitCodeProcess(child.process(), &code);
     return static_cast<int>(code);
 }
 

@@ -80,22 +80,21 @@ bool WatchedProgram::CreateTheProcess(DWORD debugFlags)
 {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
+    UniqueProcessInformation started;
     // Wine, short of resources on a loaded machine, now and then fails a start with an internal
     // error that the next try does not meet: a test must not fail for that.
     for (int attempt = 1;; ++attempt) {
         std::string commandLine = m_commandLine;
-        if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, m_creationFlags | debugFlags, nullptr,
-                           m_workingFolder.empty() ? nullptr : m_workingFolder.c_str(), &startup, &info))
+        if (CreateOwnedProcess(nullptr, &commandLine[0], FALSE, m_creationFlags | debugFlags,
+                               m_workingFolder.empty() ? nullptr : m_workingFolder.c_str(), startup, started))
             break;
         m_startError = GetLastError();
         if (m_startError != ERROR_INTERNAL_ERROR || attempt == kStartAttempts)
             return false;
         Sleep(attempt * 200);
     }
-    CloseHandle(info.hThread);
-    m_process.reset(info.hProcess);
-    m_processId = info.dwProcessId;
+    m_processId = started.processId();
+    m_process = started.releaseProcess();
     return true;
 }
 
