@@ -27,6 +27,7 @@ const char kUsageText[] =
     "Setup command line parameters :\n\n"
     "    -h or -?       \t: This window \n"
     "    -a <file>      \t: Silent mode. <file> - instructions file\n"
+    "    -q             \t: With -a: don't show messages, answer each by its default button\n"
     "    -w             \t: Don't show background window\n"
     "    -l [<file>]    \t: Write log information to <file>, or if <file> not specifed \n"
     "                   \t  then don't delete log file after uninstall\n"
@@ -106,7 +107,16 @@ CommandLineOptions ParseCommandLineOptions(const std::vector<std::string>& token
             }
         } else if (word == "u") {
             o.bMaintenance = true;
+        } else if (word == "q") {
+            o.bUnattended = true;
         }
     }
     return o;
+}
+
+std::string CommandLineProblem(const CommandLineOptions& options)
+{
+    if (options.bUnattended && !options.bSilent)
+        return "Option -q needs -a <file>: an unattended run is a silent one";
+    return std::string();
 }

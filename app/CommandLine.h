@@ -23,8 +23,13 @@ struct CommandLineOptions {
     std::string strExtractor;
     bool bMaintenance = false; // -u
     bool bSafeMode = false;    // -safe, any case
+    bool bUnattended = false;  // -q: every question answered by its default button, none shown
 };
 
 CommandLineOptions ParseCommandLineOptions(const std::vector<std::string>& tokens);
+
+// Why the options cannot make a run, empty when they can. Only -q is checked: nobody could
+// answer the wizard of an unattended run, so it needs -a.
+std::string CommandLineProblem(const CommandLineOptions& options);
 
 extern const char kUsageText[];

@@ -1,6 +1,7 @@
 #include "app/SetupApp.h"
 
 #include "base/Messages.h"
+#include "base/Prompt.h"
 #include "engine/PreflightChecks.h"
 #include "base/SafeMode.h"
 #include "base/SystemLibrary.h"
@@ -12,9 +13,45 @@
 
 #include <cstdio>
 
-CSetupApp::CSetupApp() { SetMessageCaption(DefaultTitle()); }
+namespace {
+// What the system's restart prompt does on Yes.
+bool RestartComputer(SetupLog& log)
+{
+    // NT gives the right to restart only to a process that enables it; Windows 9x has no tokens.
+    UniqueHandle token;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put())) {
+        TOKEN_PRIVILEGES privileges = {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (!LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid) ||
+            !AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr) ||
+            GetLastError() != ERROR_SUCCESS)
+            log.Printf("Can't enable the shutdown privilege (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+    }
+    if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION |
+                                       SHTDN_REASON_FLAG_PLANNED)) {
+        log.Printf("Can't restart the computer (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+    log.Write("Restarting the computer").EndLine();
+    return true;
+}
+} // namespace
 
-CSetupApp::~CSetupApp() = default;
+CSetupApp::CSetupApp()
+{
+    SetMessageCaption(DefaultTitle());
+    SetRunPrompt(&m_loggedBoxes);
+}
+
+// The log ends with the installer; what the installer still asks at its end is not logged.
+CSetupApp::~CSetupApp() { SetRunPrompt(m_bUnattended ? nullptr : &m_boxes); }
+
+void CSetupApp::UseUnattendedPrompt()
+{
+    m_bUnattended = true;
+    SetRunPrompt(&m_loggedUnattended);
+}
 
 bool CSetupApp::OpenLog()
 {
@@ -47,7 +84,7 @@ bool CSetupApp::TakeSingleInstanceMutex()
         CloseHandle(mutex);
         std::string text = LoadResourceString(IDS_ANOTHER_SETUP_RUNNING);
         m_installer.m_log.Write(text).EndLine();
-        if (SetupMessageBox(nullptr, text, MB_RETRYCANCEL) != IDRETRY)
+        if (AskRun(text, MB_RETRYCANCEL, 0, 0, IDS_ANOTHER_SETUP_RUNNING) != IDRETRY)
             return false;
     }
 }
@@ -89,12 +126,17 @@ void CSetupApp::ApplyOptions(const CommandLineOptions& o)
         in.m_bMaintenance = true;
 }
 
-bool CSetupApp::ParseCommandLine()
+bool CSetupApp::ParseCommandLine(const CommandLineOptions& options)
 {
-    CommandLineOptions options = ParseCommandLineOptions(TokenizeCommandLine(GetCommandLineA()));
     ApplyOptions(options);
-    if (options.bHelp) {
-        MessageBoxA(nullptr, kUsageText, "Help", MB_OK);
+    std::string problem = CommandLineProblem(options);
+    if (!problem.empty())
+        m_installer.m_log.Write(problem).EndLine();
+    if (options.bHelp || !problem.empty()) {
+        PromptQuestion usage;
+        usage.strText = kUsageText;
+        usage.strCaption = "Help";
+        RunPrompt().Ask(usage);
         return false;
     }
     return true;
@@ -113,7 +155,7 @@ bool CSetupApp::OpenSetupScript()
                         InfFile::ErrorText(in.OpenError()).c_str());
     std::string text = FormatResourceString(IDS_CANNOT_OPEN_FILE, "setup.inf");
     in.m_log.Write(text).EndLine();
-    SetupMessageBox(in.m_hWnd, text, MB_OK | MB_ICONERROR);
+    AskRun(text, MB_OK, MB_ICONERROR, 0, IDS_CANNOT_OPEN_FILE);
     return false;
 }
 
@@ -122,6 +164,10 @@ bool CSetupApp::InitInstance()
     Installer& in = m_installer;
     SetupLog& log = in.m_log;
     OpenLog();
+    // The run's prompt is chosen before the first question, which comes before the options.
+    CommandLineOptions options = ParseCommandLineOptions(TokenizeCommandLine(GetCommandLineA()));
+    if (options.bUnattended)
+        UseUnattendedPrompt();
     if (!TakeSingleInstanceMutex())
         return false;
     // Holding the mutex, no other setup runs: a journal left on disk is a killed run's.
@@ -129,7 +175,7 @@ bool CSetupApp::InitInstance()
     if (!in.m_bOsSupported) {
         std::string text = LoadResourceString(IDS_UNSUPPORTED_WINDOWS);
         log.Write(text).EndLine();
-        SetupMessageBox(nullptr, text, MB_OK | MB_ICONERROR);
+        AskRun(text, MB_OK, MB_ICONERROR, 0, IDS_UNSUPPORTED_WINDOWS);
         return false;
     }
 
@@ -139,7 +185,7 @@ bool CSetupApp::InitInstance()
     // run on a worker); start-up needs none of it.
 
     log.Printf("Command line = %s\n", GetCommandLineA());
-    if (!ParseCommandLine())
+    if (!ParseCommandLine(options))
         return false;
     log.Write("Parse command line - ok").EndLine();
 
@@ -153,13 +199,13 @@ bool CSetupApp::InitInstance()
     if (!HasAdministratorRights(in.m_bNT)) {
         std::string text = FormatResourceString(IDS_ADMIN_RIGHTS_REQUIRED, in.m_strProductName.c_str());
         log.Write(text).EndLine();
-        SetupMessageBox(in.m_hWnd, text, MB_OK);
+        AskRun(text, MB_OK, 0, 0, IDS_ADMIN_RIGHTS_REQUIRED);
         return false;
     }
     if (!CanWriteSharedDllKey()) {
         std::string text = FormatResourceString(IDS_REGISTRY_KEY_ACCESS_DENIED, kSharedDllsKey);
         log.Write(text).EndLine();
-        SetupMessageBox(in.m_hWnd, text, MB_OK);
+        AskRun(text, MB_OK, 0, 0, IDS_REGISTRY_KEY_ACCESS_DENIED);
     }
 
     log.Write("Loading Children").EndLine();
@@ -212,6 +258,8 @@ void CSetupApp::InteractiveSetup()
             title += " : [SAFE MODE]";
         SetMessageCaption(title);
     }
+    // The boxes belong to the run's top window (none until the background window exists).
+    m_boxes.SetOwner(in.m_hWnd);
     log.Write("CSetupApp::InteractiveSetup()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
     if (in.m_bMaintenance || !in.m_bProductFound)
         log.Write("CSetupApp::InteractiveSetup()::Maintenance = ").WriteInt(in.m_bMaintenance ? 1 : 0).EndLine();
@@ -223,7 +271,7 @@ void CSetupApp::InteractiveSetup()
         if (in.m_bProductFound) {
             std::string text =
                 FormatResourceString(IDS_INSTALLED_VERSION_FOUND, in.m_strProductName.c_str(), in.m_strProductName.c_str());
-            int answer = SetupMessageBox(in.m_hWnd, text, MB_YESNOCANCEL | MB_ICONQUESTION);
+            int answer = AskRun(text, MB_YESNOCANCEL, MB_ICONQUESTION, 0, IDS_INSTALLED_VERSION_FOUND);
             if (answer == IDYES) {
                 in.m_bMaintenance = true;
                 in.m_nSetupType = kSetupReinstall;
@@ -245,7 +293,7 @@ void CSetupApp::InteractiveSetup()
     } else {
         std::string text = FormatResourceString(IDS_PREVIOUS_INSTALLATION_NOT_FOUND, in.m_strProductName.c_str());
         log.Write(text).EndLine();
-        SetupMessageBox(in.m_hWnd, text, MB_OK | MB_ICONERROR);
+        AskRun(text, MB_OK, MB_ICONERROR, 0, IDS_PREVIOUS_INSTALLATION_NOT_FOUND);
         m_nExitCode = kExitCancelled;
         return;
     }
@@ -255,7 +303,7 @@ void CSetupApp::InteractiveSetup()
     } else if (result == kWizardCancelled) {
         m_nExitCode = kExitCancelled;
     } else {
-        SetupMessageBox(in.m_hWnd, "Internal Error: WIZARD failed !", MB_OK | MB_ICONERROR);
+        AskRun("Internal Error: WIZARD failed !", MB_OK, MB_ICONERROR);
     }
 }
 
@@ -298,7 +346,6 @@ void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
 {
     if (wParam != 1 || !m_hWorkerThread)
         return;
-    Installer& in = m_installer;
     WaitForSingleObject(m_hWorkerThread.get(), INFINITE);
     DWORD code = 0;
     GetExitCodeThread(m_hWorkerThread.get(), &code);
@@ -309,12 +356,16 @@ void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
     } else if (result == -1) {
         // the sequence has already told the user
     } else if (result == kExitCancelled) {
-        SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_SETUP_INTERRUPTED), MB_OK);
+        AskRun(LoadResourceString(IDS_SETUP_INTERRUPTED), MB_OK, 0, 0, IDS_SETUP_INTERRUPTED);
     } else {
         char text[1200];
         std::snprintf(text, sizeof text, "%s (0x%lX)", InfFile::ErrorText(code).c_str(),
                       static_cast<unsigned long>(code));
-        MessageBoxA(in.m_hWnd, text, "Error", MB_OK | MB_ICONWARNING);
+        PromptQuestion error;
+        error.strText = text;
+        error.strCaption = "Error";
+        error.nIcon = MB_ICONWARNING;
+        RunPrompt().Ask(error);
     }
     // No background window to close: end the message loop directly.
     Quit();
@@ -326,7 +377,7 @@ void CSetupApp::SilentSetup()
     if (!in.ReadInstructions(m_strInstructionsFile.c_str())) {
         std::string text = "Cannot open Silent instructions file : " + m_strInstructionsFile;
         in.m_log.Write(text).EndLine();
-        SetupMessageBox(in.m_hWnd, text, MB_OK);
+        AskRun(text, MB_OK);
         m_nExitCode = kExitNoInstructions;
         return;
     }
@@ -389,8 +440,7 @@ int CSetupApp::ExitInstance()
     bool restarting = false;
     if (in.m_bRebootNeeded) {
         if (m_bRebootAllowed) {
-            INT answer = SetupPromptReboot(nullptr, nullptr, FALSE);
-            restarting = answer != -1 && (answer & SPFILEQ_REBOOT_IN_PROGRESS) != 0;
+            restarting = PromptForRestart();
         } else {
             m_nExitCode = kExitRebootNeeded;
         }
@@ -398,6 +448,29 @@ int CSetupApp::ExitInstance()
     if (in.m_nSetupType == kSetupRemoveAll)
         in.DeleteSetupProgram(restarting);
     return m_nExitCode;
+}
+
+bool CSetupApp::PromptForRestart()
+{
+    bool shown = false;
+    bool restarting = false;
+    PromptQuestion question;
+    question.strText = "The computer must be restarted to finish the setup. Restart now?";
+    question.nButtons = MB_YESNO;
+    question.nIcon = MB_ICONQUESTION;
+    question.nDefault = IDYES;
+    question.showSystemDialog = [&]() {
+        shown = true;
+        INT answer = SetupPromptReboot(nullptr, nullptr, FALSE);
+        if (answer == -1)
+            return 0;
+        restarting = (answer & SPFILEQ_REBOOT_IN_PROGRESS) != 0;
+        return restarting ? IDYES : IDNO;
+    };
+    if (RunPrompt().Ask(question) != IDYES || shown)
+        return restarting;
+    // Answered without the system's prompt: what that prompt would have done.
+    return RestartComputer(m_installer.m_log);
 }
 
 void CSetupApp::OfferLeftoverRemoval()
@@ -414,15 +487,15 @@ void CSetupApp::OfferLeftoverRemoval()
     FolderExclusions keep(kept);
     const std::string& folder = in.m_strDestinationPath;
     if (!IsFolderEmpty(folder, keep)) {
-        if (SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_USER_FILES_LEFT),
-                            MB_YESNO | MB_DEFBUTTON2) == IDYES &&
-            SetupMessageBox(in.m_hWnd, FormatResourceString(IDS_FOLDER_WILL_BE_DELETED, folder.c_str()),
-                            MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+        if (AskRun(LoadResourceString(IDS_USER_FILES_LEFT), MB_YESNO, 0, IDNO, IDS_USER_FILES_LEFT) == IDYES &&
+            AskRun(FormatResourceString(IDS_FOLDER_WILL_BE_DELETED, folder.c_str()), MB_YESNO, 0, IDNO,
+                   IDS_FOLDER_WILL_BE_DELETED) == IDYES) {
             if (!RemoveFolderTree(folder, kRemoveAll, keep))
-                SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_CANNOT_REMOVE_ALL_FILES), MB_OK);
+                AskRun(LoadResourceString(IDS_CANNOT_REMOVE_ALL_FILES), MB_OK, 0, 0, IDS_CANNOT_REMOVE_ALL_FILES);
             if (!in.m_bKeepLog && in.m_bMoveLog && !logFile.empty())
                 DeleteFileA(logFile.c_str());
         }
     }
-    SetupMessageBox(in.m_hWnd, LoadResourceString(IDS_REMOVAL_COMPLETE), MB_OK | MB_ICONINFORMATION);
+    AskRun(LoadResourceString(IDS_REMOVAL_COMPLETE), MB_OK, MB_ICONINFORMATION, 0, IDS_REMOVAL_COMPLETE);
 }
+

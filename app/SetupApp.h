@@ -1,6 +1,9 @@
 #pragma once
 #include "app/CommandLine.h"
+#include "app/MessageBoxPrompt.h"
+#include "app/UnattendedPrompt.h"
 #include "base/Handles.h"
+#include "base/LoggedPrompt.h"
 #include "app/win/WinApp.h"
 #include "engine/Installer.h"
 
@@ -42,7 +45,9 @@ private:
 
     bool OpenLog();
     bool TakeSingleInstanceMutex();
-    bool ParseCommandLine();
+    bool ParseCommandLine(const CommandLineOptions& options);
+    // -q: from here on every question is answered by its default button and shown to nobody.
+    void UseUnattendedPrompt();
     void ApplyOptions(const CommandLineOptions& options);
     bool OpenSetupScript();
     void InteractiveSetup();
@@ -57,10 +62,24 @@ private:
     bool TakeMaintenanceRoad();
     // A maintenance run's log goes on in "Setup.log" of the product folder.
     void FollowProductFolder();
+    // The system's restart prompt, or the restart itself when the prompt answered Yes unseen.
+    bool PromptForRestart();
+
+    // Puts the silent default prompt back once everything below is gone.
+    struct RunPromptReset {
+        ~RunPromptReset() { SetRunPrompt(nullptr); }
+    } m_promptReset;
+    // Outlives the installer, whose end (the working folder's removal in safe mode) may still ask.
+    MessageBoxPrompt m_boxes;
+    bool m_bUnattended = false;
 
     std::string m_strInstructionsFile = "silent.ini";
     bool m_bShowBackground = true;
     Installer m_installer;
+    // Every question of the run and its answer go to the run's log.
+    LoggedPrompt m_loggedBoxes{m_boxes, m_installer.m_log};
+    UnattendedPrompt m_unattended;
+    LoggedPrompt m_loggedUnattended{m_unattended, m_installer.m_log};
     void* m_pWizard = nullptr; // the running wizard frame, while it is modal
     int m_nExitCode = kExitCancelled;
     UniqueHandle m_hWorkerThread;

@@ -1,4 +1,4 @@
-#include "base/Messages.h"
+#include "base/Prompt.h"
 #include "app/SetupApp.h"
 #include "app/win/DelayLoadBinding.h"
 
@@ -10,7 +10,7 @@ void ReportUnboundSystemDll(const std::string& text)
 {
     if (g_app)
         g_app->GetInstaller().m_log.Write(text).EndLine();
-    SetupMessageBox(nullptr, text, MB_OK | MB_ICONERROR);
+    AskRun(text, MB_OK, MB_ICONERROR);
 }
 } // namespace
 

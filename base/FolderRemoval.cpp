@@ -1,5 +1,6 @@
 #include "base/FolderRemoval.h"
 
+#include "base/Prompt.h"
 #include "base/SafeMode.h"
 #include "base/Handles.h"
 
@@ -32,7 +33,11 @@ bool AskSafeModeRemoval(const std::string& folder)
     std::snprintf(text, sizeof text, "SetupRemoveDirectory \"%s\" ?", folder.c_str());
     OutputDebugStringA(text);
     OutputDebugStringA("\n");
-    return MessageBoxA(nullptr, text, "SAFE MODE", MB_YESNO) == IDYES;
+    PromptQuestion question;
+    question.strText = text;
+    question.strCaption = "SAFE MODE";
+    question.nButtons = MB_YESNO;
+    return RunPrompt().Ask(question) == IDYES;
 }
 
 // Calls visit(path, isFolder) for each entry of the folder but "." and "..", until it answers

@@ -14,11 +14,6 @@ std::string& Caption()
 void SetMessageCaption(const std::string& caption) { Caption() = caption; }
 const std::string& MessageCaption() { return Caption(); }
 
-int SetupMessageBox(HWND owner, const std::string& text, UINT flags)
-{
-    return MessageBoxA(owner, text.c_str(), Caption().c_str(), flags);
-}
-
 std::string LoadResourceString(UINT id)
 {
     char text[2048];

@@ -8,9 +8,6 @@
 void SetMessageCaption(const std::string& caption);
 const std::string& MessageCaption();
 
-// A message box captioned with the setup title.
-int SetupMessageBox(HWND owner, const std::string& text, UINT flags);
-
 // A text of the string table; empty when the number has none.
 std::string LoadResourceString(UINT id);
 

@@ -2,6 +2,7 @@
 
 #include "base/AnsiText.h"
 #include "base/Messages.h"
+#include "base/Prompt.h"
 #include "base/SystemLibrary.h"
 #include "resources/resource.h"
 
@@ -194,7 +195,7 @@ DWORD Installer::RefuseUnsafeDestination()
         return 0;
     // Installing there would mix the product with the system, and removing it would empty them.
     m_log.Printf("Destination \"%s\" refused: %s\n", m_strDestinationPath.c_str(), why.c_str());
-    SetupMessageBox(m_hWnd, FormatResourceString(IDS_UNSAFE_DESTINATION, m_strDestinationPath.c_str()),
-                    MB_OK | MB_ICONERROR);
+    AskRun(FormatResourceString(IDS_UNSAFE_DESTINATION, m_strDestinationPath.c_str()), MB_OK, MB_ICONERROR, 0,
+           IDS_UNSAFE_DESTINATION);
     return ERROR_BAD_ARGUMENTS;
 }

@@ -1,6 +1,7 @@
 #include "engine/Installer.h"
 
 #include "base/Messages.h"
+#include "base/Prompt.h"
 #include "engine/InstallError.h"
 #include "engine/PreservedFiles.h"
 #include "engine/RunUndo.h"
@@ -65,25 +66,36 @@ DWORD Installer::ExtractDistribution()
             m_log.Printf("Success, return value = %d", static_cast<int>(exitCode)).EndLine();
             return exitCode == 0 ? kResultExtractorFailed : 0;
         }
+        const DWORD runError = GetLastError();
         std::string failed = m_strExtractorPath;
+        m_log.Printf("Can't run \"%s\" (error %lu)\n", failed.c_str(), static_cast<unsigned long>(runError));
         std::string folder = FolderOfPath(failed);
         std::string file = failed.substr(folder.empty() ? 0 : folder.size() + 1);
-        char chosen[MAX_PATH] = "";
-        DWORD required = 0;
-        UINT answer = SetupPromptForDiskA(m_hWnd, "Insert disk", nullptr, folder.c_str(), file.c_str(), nullptr,
-                                          IDF_CHECKFIRST, chosen, MAX_PATH, &required);
-        if (answer == DPROMPT_SUCCESS) {
-            m_strExtractorPath = std::string(chosen) + "\\" + file;
+        // The system's disk prompt asks the question itself; an unattended run answers Cancel.
+        std::string chosen;
+        UINT diskPrompt = DPROMPT_CANCEL;
+        PromptQuestion question;
+        question.strText = "Insert disk";
+        question.nButtons = MB_OKCANCEL;
+        question.nDefault = IDCANCEL;
+        question.showSystemDialog = [&]() {
+            char path[MAX_PATH] = "";
+            DWORD required = 0;
+            diskPrompt = SetupPromptForDiskA(m_hWnd, "Insert disk", nullptr, folder.c_str(), file.c_str(), nullptr,
+                                             IDF_CHECKFIRST, path, MAX_PATH, &required);
+            if (diskPrompt == DPROMPT_SUCCESS)
+                chosen = path;
+            return diskPrompt == DPROMPT_SUCCESS ? IDOK : diskPrompt == DPROMPT_CANCEL ? IDCANCEL : 0;
+        };
+        if (RunPrompt().Ask(question) == IDOK && diskPrompt == DPROMPT_SUCCESS) {
+            m_strExtractorPath = chosen + "\\" + file;
             // The prompt finds the file where it already was: it is there but cannot run.
-            if (lstrcmpiA(m_strExtractorPath.c_str(), failed.c_str()) == 0) {
-                m_log.Printf("Can't run \"%s\" (error %lu)\n", failed.c_str(),
-                             static_cast<unsigned long>(GetLastError()));
+            if (lstrcmpiA(m_strExtractorPath.c_str(), failed.c_str()) == 0)
                 return ERROR_CANCELLED;
-            }
             continue;
         }
-        if (answer != DPROMPT_CANCEL)
-            m_log.Printf("SetupPromptForDisk returned unknown code (%d)\n", static_cast<int>(answer));
+        if (diskPrompt != DPROMPT_SUCCESS && diskPrompt != DPROMPT_CANCEL)
+            m_log.Printf("SetupPromptForDisk returned unknown code (%d)\n", static_cast<int>(diskPrompt));
         return ERROR_CANCELLED;
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/PreflightChecks.h"
 
 #include "base/Messages.h"
+#include "base/Prompt.h"
 #include "engine/Installer.h"
 #include "base/TerminalServices.h"
 #include "resources/resource.h"
@@ -30,7 +31,7 @@ const DWORD kCheckFieldSize = 200;
 void ReportFieldError(Installer& installer, Component& component)
 {
     installer.m_log.Write(component.FieldError()).EndLine();
-    component.ShowFieldError(installer.m_hWnd);
+    component.ShowFieldError();
 }
 
 // Message 126 about a running program; true when the user wants to try again.
@@ -38,7 +39,7 @@ bool AskToCloseProgram(Installer& installer, const char* program)
 {
     std::string text = FormatResourceString(IDS_APPLICATION_RUNNING, program, program);
     installer.m_log.Write(text).EndLine();
-    return SetupMessageBox(installer.m_hWnd, text, MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
+    return AskRun(text, MB_RETRYCANCEL, MB_ICONINFORMATION, 0, IDS_APPLICATION_RUNNING) == IDRETRY;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "base/AnsiText.h"
 #include "base/Messages.h"
+#include "base/Prompt.h"
 #include "resources/resource.h"
 
 #include <cstdio>
@@ -37,10 +38,13 @@ bool Installer::LoadSettings()
     }
     if (!m_bOsSupported) {
         std::string text = GetSettingString("Settings", "VerError", 1, "");
-        if (text.empty())
+        UINT messageId = 0;
+        if (text.empty()) {
             text = LoadResourceString(IDS_UNSUPPORTED_WINDOWS);
+            messageId = IDS_UNSUPPORTED_WINDOWS;
+        }
         m_log.Write(text).EndLine();
-        SetupMessageBox(m_hWnd, text, MB_OK | MB_ICONERROR);
+        AskRun(text, MB_OK, MB_ICONERROR, 0, messageId);
         return false;
     }
 
@@ -102,8 +106,11 @@ void Installer::ReadExecuteSection()
         } else if (program.strCondition == "HTMLHELP") {
             keep = !IsHtmlHelpPresent(m_osVersion);
         } else {
-            std::string text = "Unknown exec condition : " + program.strCondition;
-            MessageBoxA(nullptr, text.c_str(), "INF file error", MB_OK | MB_ICONERROR);
+            PromptQuestion question;
+            question.strText = "Unknown exec condition : " + program.strCondition;
+            question.strCaption = "INF file error";
+            question.nIcon = MB_ICONERROR;
+            RunPrompt().Ask(question);
         }
         if (keep)
             m_programs.push_back(program);

@@ -1,4 +1,5 @@
 #include "base/Messages.h"
+#include "base/Prompt.h"
 #include "base/AnsiText.h"
 #include "base/FolderRemoval.h"
 #include "engine/Installer.h"
@@ -96,7 +97,7 @@ void Installer::DismissInstallation(bool success)
         return;
     }
 
-    SetupMessageBox(m_hWnd, LoadResourceString(IDS_INSTALLATION_ERROR), MB_OK);
+    AskRun(LoadResourceString(IDS_INSTALLATION_ERROR), MB_OK, 0, 0, IDS_INSTALLATION_ERROR);
 
     // Everything the run did is undone first: what is left afterwards is not the run's.
     UndoPlan plan;
@@ -114,13 +115,13 @@ void Installer::DismissInstallation(bool success)
     if (!m_bMaintenance && !m_bProductFound) {
         FolderExclusions keep({RunningProgramPath(), m_log.FileName()});
         if (IsFolder(m_strDestinationPath) && !IsFolderEmpty(m_strDestinationPath, keep) &&
-            SetupMessageBox(m_hWnd, LoadResourceString(IDS_USER_FILES_LEFT), MB_YESNO | MB_DEFBUTTON2) == IDYES &&
-            SetupMessageBox(m_hWnd, FormatResourceString(IDS_FOLDER_WILL_BE_DELETED, m_strDestinationPath.c_str()),
-                            MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+            AskRun(LoadResourceString(IDS_USER_FILES_LEFT), MB_YESNO, 0, IDNO, IDS_USER_FILES_LEFT) == IDYES &&
+            AskRun(FormatResourceString(IDS_FOLDER_WILL_BE_DELETED, m_strDestinationPath.c_str()), MB_YESNO, 0, IDNO,
+                   IDS_FOLDER_WILL_BE_DELETED) == IDYES) {
             unsigned flags = m_bDestinationCreated ? kRemoveAll : kRemoveAll & ~kRemoveSelf;
             if (!RemoveFolderTree(m_strDestinationPath, flags, keep)) {
                 m_log.Printf("Can't remove the folder %s\n", m_strDestinationPath.c_str());
-                SetupMessageBox(m_hWnd, LoadResourceString(IDS_CANNOT_REMOVE_ALL_FILES), MB_OK);
+                AskRun(LoadResourceString(IDS_CANNOT_REMOVE_ALL_FILES), MB_OK, 0, 0, IDS_CANNOT_REMOVE_ALL_FILES);
             }
             // The folders above it that the run made are empty now too.
             RemoveCreatedFolders(m_changes.createdFolders, m_log);

@@ -1,4 +1,5 @@
 #include "base/Messages.h"
+#include "base/Prompt.h"
 #include "engine/InstallError.h"
 #include "engine/Installer.h"
 #include "resources/resource.h"
@@ -42,7 +43,7 @@ void Installer::CopySetupFiles()
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         while (!CopyFileA(program.c_str(), target.c_str(), FALSE)) {
             std::string question = FormatResourceString(IDS_CANNOT_COPY_FILE, program.c_str());
-            if (SetupMessageBox(m_hWnd, question, MB_ICONWARNING | MB_RETRYCANCEL) != IDRETRY)
+            if (AskRun(question, MB_RETRYCANCEL, MB_ICONWARNING, 0, IDS_CANNOT_COPY_FILE) != IDRETRY)
                 throw InstallAborted();
         }
     }

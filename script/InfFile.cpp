@@ -1,6 +1,7 @@
 #include "script/InfFile.h"
 
 #include "base/AnsiText.h"
+#include "base/Prompt.h"
 
 #include <cstdio>
 #include <cstring>
@@ -148,10 +149,12 @@ std::string InfFile::FieldError(int lineNumber, const char* fieldText)
     return text;
 }
 
-void InfFile::ShowFieldError(HWND owner)
+void InfFile::ShowFieldError()
 {
-    std::string text = FieldError();
-    MessageBoxA(owner, text.c_str(), "INF Error", MB_OK);
+    PromptQuestion question;
+    question.strText = FieldError();
+    question.strCaption = "INF Error";
+    RunPrompt().Ask(question);
 }
 
 const char* InfErrorText(DWORD code)

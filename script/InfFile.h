@@ -40,7 +40,7 @@ public:
 
     // "Error in file ... (Line: n of m section ; Field : "...") !" for the current line.
     std::string FieldError(int lineNumber = -1, const char* fieldText = nullptr);
-    void ShowFieldError(HWND owner);
+    void ShowFieldError();
 
     static std::string ErrorText(DWORD code);
     static void ErrorText(DWORD code, char* buffer, size_t size);

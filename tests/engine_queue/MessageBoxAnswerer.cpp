@@ -1,16 +1,22 @@
 #include "MessageBoxAnswerer.h"
 
+#include "app/MessageBoxPrompt.h"
+
 namespace {
 const int kMessageTextId = 0xFFFF; // the text control of a message box
+// The run's questions become boxes only through a prompt that shows them.
+MessageBoxPrompt g_boxes;
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer(std::vector<int> answers)
     : m_answers(std::move(answers)), m_thread([this] { Run(); })
 {
+    SetRunPrompt(&g_boxes);
 }
 
 MessageBoxAnswerer::~MessageBoxAnswerer()
 {
+    SetRunPrompt(nullptr);
     m_stop = true;
     m_thread.join();
 }

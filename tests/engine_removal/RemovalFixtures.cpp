@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MessageBoxPrompt.h"
 #include "base/Handles.h"
 
 #include <cstdlib>
@@ -116,6 +117,9 @@ std::string WindowText(HWND window)
         GetWindowTextA(window, text, sizeof text);
     return text;
 }
+
+// The run's questions become boxes only through a prompt that shows them.
+MessageBoxPrompt g_boxes;
 } // namespace
 
 MessageBoxAnswerer::MessageBoxAnswerer(std::vector<int> buttons, void (*beforeAnswer)(size_t, void*), void* context)
@@ -123,10 +127,12 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::vector<int> buttons, void (*beforeAn
 {
     InitializeCriticalSection(&m_lock);
     m_thread = std::thread([this] { Run(); });
+    SetRunPrompt(&g_boxes);
 }
 
 MessageBoxAnswerer::~MessageBoxAnswerer()
 {
+    SetRunPrompt(nullptr);
     m_stop = true;
     m_thread.join();
     DeleteCriticalSection(&m_lock);
