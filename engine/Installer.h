@@ -9,6 +9,7 @@
 #include "components/ShellLinkGroup.h"
 #include "engine/BackupEntry.h"
 #include "engine/FileQueueRecord.h"
+#include "engine/InstallStep.h"
 #include "engine/PendingRenames.h"
 #include "engine/RunJournal.h"
 #include "script/ExternalProgram.h"
@@ -57,7 +58,11 @@ public:
     bool CheckLockedFilesAll();
     bool IsRebootProhibited();
 
-    // The one sequence that changes the machine; its result is the run's code.
+    // The one sequence that changes the machine: the rows of `steps` in order; its result is
+    // the run's code.
+    DWORD RunInstallation(const InstallSteps& steps);
+    // The product's whole sequence, whose table is put together above the engine
+    // (integration/InstallationSteps.cpp).
     DWORD RunInstallation();
 
     void AdjustInstalledComponents();
@@ -70,12 +75,14 @@ public:
     // its own (the root's is the destination itself); needs no directory ids.
     std::string ComponentFolderPath(const Component& component) const;
 
-    // --- the installation sequence (InstallationSequence.cpp) ---
-    void DoFilesInstallation();
-    void InstallFiles(Component& component);
-    void DoRegistryInstallation();
-    void InstallRegistry(Component& component);
+    // --- the record's own parts of the installation sequence ---
+    // Unpacks the distribution of an add/remove run into the extraction folder; 0, else the
+    // run's result (InstallationSequence.cpp).
+    DWORD ExtractDistribution();
+    // Writes the product record (ProductRecord.cpp).
     void InstallFinish();
+    // The product record (and the values the run stamps) as they were, before they change.
+    void JournalRecordBeforeFinish();
 
     // --- file queue and copy callback (FileQueue.cpp, QueueCallback.cpp) ---
     // Frees the disk-space list, opens the queue and the default callback context; raises on failure.
@@ -199,22 +206,7 @@ private:
     bool ReadCheckLine(Component& component, char* subject, char* program);
     void ReadExecuteSection();
     void ReadDefaultDestination();
-    // Steps of the installation sequence (InstallationSequence.cpp).
-    void CreateDestinationFolders();
     bool HasComponentsToInstall() const;
-    DWORD ExtractDistribution();
-    void AdjustStatesForOperation();
-    void LogRunHeader();
-    DWORD RunGuardedSteps();
-    void UpdateAtl();
-    void ExtractUserKeyFile();
-    void DecideRestart();
-    void BeginJournal();
-    // Leaves a run that ended before it changed anything but its destination's folders.
-    void EndEarly();
-    void WriteInstalledMarker();
-    // The product record (and the values the run stamps) as they were, before they change.
-    void JournalRecordBeforeFinish();
 
     bool m_bDetaching = false;
 };
