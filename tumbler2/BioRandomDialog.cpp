@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "tumbler2/Tumbler2Resource.h"
-#include "app/win/Handles.h"
+#include "base/Handles.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ INT_PTR BioRandomDialog::Run()
                            reinterpret_cast<LPARAM>(this));
 }
 
-LRESULT CALLBACK BioRandomDialog::MessageFilterProc(int nCode, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK BioRandomDialog::MessageFilterProc(int nCode, WPARAM wParam, LPARAM lParam) noexcept
 {
     if (nCode == MSGF_DIALOGBOX) {
         const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
@@ -67,7 +67,7 @@ bool BioRandomDialog::PreTranslateMessage(const MSG& msg)
     return msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN;
 }
 
-INT_PTR CALLBACK BioRandomDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK BioRandomDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) noexcept
 {
     if (nMessage == WM_INITDIALOG) {
         SetWindowLongPtrA(hWnd, DWLP_USER, lParam);

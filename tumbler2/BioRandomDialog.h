@@ -20,8 +20,9 @@ public:
     INT_PTR Run();
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK MessageFilterProc(int nCode, WPARAM wParam, LPARAM lParam);
+    // Called by the system; the library is built without exceptions, so nothing can reach its frames.
+    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) noexcept;
+    static LRESULT CALLBACK MessageFilterProc(int nCode, WPARAM wParam, LPARAM lParam) noexcept;
 
     BOOL OnInitDialog(HWND hWnd);
     // Sees each message of the modal loop before it is dispatched; true consumes it.

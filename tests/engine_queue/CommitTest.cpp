@@ -19,10 +19,14 @@ std::string CopyLine(const Distribution& dist, const std::string& name)
 // Progress messages sent to the background window: (wParam, lParam) pairs.
 std::vector<std::pair<WPARAM, LPARAM>> g_progress;
 
-LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    if (message == WM_USER + 5)
-        g_progress.emplace_back(wParam, lParam);
+    try {
+        if (message == WM_USER + 5)
+            g_progress.emplace_back(wParam, lParam);
+    } catch (...) {
+        // A message not recorded fails the checks on g_progress; the window still answers.
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 

@@ -130,7 +130,7 @@ Watchdog::~Watchdog()
     WaitForSingleObject(m_thread.get(), INFINITE);
 }
 
-DWORD WINAPI Watchdog::Run(void* self)
+DWORD WINAPI Watchdog::Run(void* self) noexcept
 {
     Watchdog* dog = static_cast<Watchdog*>(self);
     if (WaitForSingleObject(dog->m_done.get(), dog->m_limit) == WAIT_TIMEOUT) {

@@ -66,7 +66,7 @@ public:
     Watchdog& operator=(const Watchdog&) = delete;
 
 private:
-    static DWORD WINAPI Run(void* self);
+    static DWORD WINAPI Run(void* self) noexcept;
     UniqueHandle m_done;
     UniqueHandle m_thread;
     DWORD m_limit;

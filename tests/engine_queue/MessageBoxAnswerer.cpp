@@ -27,7 +27,7 @@ std::vector<std::string> MessageBoxAnswerer::Texts() const
     return m_texts;
 }
 
-BOOL CALLBACK MessageBoxAnswerer::FindBox(HWND window, LPARAM found)
+BOOL CALLBACK MessageBoxAnswerer::FindBox(HWND window, LPARAM found) noexcept
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);

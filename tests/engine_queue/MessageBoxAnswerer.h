@@ -21,7 +21,7 @@ public:
 
 private:
     void Run();
-    static BOOL CALLBACK FindBox(HWND window, LPARAM found);
+    static BOOL CALLBACK FindBox(HWND window, LPARAM found) noexcept;
 
     std::vector<int> m_answers;
     std::vector<std::string> m_texts;

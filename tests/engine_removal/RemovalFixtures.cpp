@@ -97,7 +97,7 @@ struct FoundBox {
     HWND window = nullptr;
 };
 
-BOOL CALLBACK FindOwnMessageBox(HWND window, LPARAM parameter)
+BOOL CALLBACK FindOwnMessageBox(HWND window, LPARAM parameter) noexcept
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);

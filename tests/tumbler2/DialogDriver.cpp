@@ -14,7 +14,7 @@ struct FindContext {
     HWND hFound;
 };
 
-BOOL CALLBACK FindVisibleDialog(HWND hWnd, LPARAM lParam)
+BOOL CALLBACK FindVisibleDialog(HWND hWnd, LPARAM lParam) noexcept
 {
     char className[64] = {};
     GetClassNameA(hWnd, className, sizeof(className));

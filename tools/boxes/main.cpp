@@ -45,7 +45,7 @@ void ShowPage(HWND dialog, const Pages& pages)
     SetDlgItemTextA(dialog, IDC_NEXT, pages.current == pages.count ? "\xC3\xEE\xF2\xEE\xE2\xEE" : "&\xC4\xE0\xEB\xE5\xE5 >");
 }
 
-INT_PTR CALLBACK PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR HandlePagesMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Pages* pages = reinterpret_cast<Pages*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message) {
@@ -78,6 +78,17 @@ INT_PTR CALLBACK PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     return FALSE;
 }
 
+INT_PTR CALLBACK PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
+    try {
+        return HandlePagesMessage(dialog, message, wParam, lParam);
+    } catch (...) {
+        // A page it cannot show ends the dialog with an answer no page gives.
+        EndDialog(dialog, -1);
+        return FALSE;
+    }
+}
+
 int RunChild(const std::string& arguments)
 {
     char self[MAX_PATH] = {};
@@ -96,7 +107,7 @@ int RunChild(const std::string& arguments)
 
 const DWORD kHandledException = 0xE0B0C5ED;
 
-LONG CALLBACK ContinueAfterOwnException(EXCEPTION_POINTERS* pointers)
+LONG CALLBACK ContinueAfterOwnException(EXCEPTION_POINTERS* pointers) noexcept
 {
     return pointers->ExceptionRecord->ExceptionCode == kHandledException ? EXCEPTION_CONTINUE_EXECUTION
                                                                           : EXCEPTION_CONTINUE_SEARCH;

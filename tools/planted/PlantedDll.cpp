@@ -49,7 +49,7 @@ void LeaveMarker(HINSTANCE self)
 }
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) noexcept
 {
     if (reason == DLL_PROCESS_ATTACH)
         LeaveMarker(self);

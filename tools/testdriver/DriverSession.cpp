@@ -18,7 +18,7 @@ struct ButtonSearch {
     HWND found;
 };
 
-BOOL CALLBACK FindVisibleButton(HWND child, LPARAM param)
+BOOL CALLBACK FindVisibleButton(HWND child, LPARAM param) noexcept
 {
     ButtonSearch& search = *reinterpret_cast<ButtonSearch*>(param);
     if (GetDlgCtrlID(child) == search.id && IsWindowVisible(child)) {

@@ -5,7 +5,7 @@
 
 using namespace testdriver;
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK IconQueryHook(int code, WPARAM removal, LPARAM param)
+extern "C" __declspec(dllexport) LRESULT CALLBACK IconQueryHook(int code, WPARAM removal, LPARAM param) noexcept
 {
     static const UINT query = RegisterWindowMessageA(kIconQueryMessage);
     MSG* msg = reinterpret_cast<MSG*>(param);

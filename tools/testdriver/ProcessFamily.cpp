@@ -1,5 +1,7 @@
 #include "ProcessFamily.h"
 
+#include "base/ExceptionCarrier.h"
+
 #include <tlhelp32.h>
 
 namespace testdriver {
@@ -47,24 +49,28 @@ namespace {
 struct WindowCollector {
     const ProcessFamily* family;
     std::vector<HWND> windows;
+    ExceptionCarrier carrier;
 };
 
-BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) noexcept
 {
     WindowCollector& collector = *reinterpret_cast<WindowCollector*>(param);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (collector.family->Contains(processId) && IsWindowVisible(window))
-        collector.windows.push_back(window);
-    return TRUE;
+    return collector.carrier.Guard(FALSE, [&] {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        if (collector.family->Contains(processId) && IsWindowVisible(window))
+            collector.windows.push_back(window);
+        return TRUE;
+    });
 }
 
 }  // namespace
 
 std::vector<HWND> VisibleWindowsOf(const ProcessFamily& family)
 {
-    WindowCollector collector{&family, {}};
+    WindowCollector collector{&family, {}, {}};
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&collector));
+    collector.carrier.RethrowCaught();
     return collector.windows;
 }
 

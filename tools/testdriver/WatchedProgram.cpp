@@ -1,5 +1,7 @@
 #include "WatchedProgram.h"
 
+#include <new>
+
 namespace testdriver {
 namespace {
 
@@ -98,14 +100,22 @@ bool WatchedProgram::CreateTheProcess(DWORD debugFlags)
     return true;
 }
 
-DWORD WINAPI WatchedProgram::DebugThreadMain(void* self)
+DWORD WINAPI WatchedProgram::DebugThreadMain(void* self) noexcept
 {
     WatchedProgram& watched = *static_cast<WatchedProgram*>(self);
-    const bool started = watched.CreateTheProcess(DEBUG_ONLY_THIS_PROCESS);
-    SetEvent(watched.m_started.get());
-    if (started)
-        watched.DebugLoop();
-    return 0;
+    // The thread's end tells Start as well as the event does; a start that threw is one that failed.
+    try {
+        const bool started = watched.CreateTheProcess(DEBUG_ONLY_THIS_PROCESS);
+        SetEvent(watched.m_started.get());
+        if (started)
+            watched.DebugLoop();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        watched.m_startError = ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        watched.m_startError = ERROR_GEN_FAILURE;
+    }
+    return 1;
 }
 
 void WatchedProgram::DebugLoop()

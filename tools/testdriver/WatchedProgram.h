@@ -50,7 +50,7 @@ public:
     std::vector<CrashRecord> OtherCrashes() const;
 
 private:
-    static DWORD WINAPI DebugThreadMain(void* self);
+    static DWORD WINAPI DebugThreadMain(void* self) noexcept;
     bool CreateTheProcess(DWORD debugFlags);
     void DebugLoop();
     // Continue status for one exception; records it when it is a crash.

@@ -2,6 +2,7 @@
 
 #include "Mnemonics.h"
 #include "TextEncoding.h"
+#include "base/ExceptionCarrier.h"
 
 namespace testdriver {
 namespace {
@@ -61,13 +62,13 @@ std::string IconKind(HWND iconControl)
 struct ChildReader {
     WindowSnapshot* snapshot;
     bool iconSeen;
+    ExceptionCarrier carrier;
 };
 
-BOOL CALLBACK ReadChild(HWND child, LPARAM param)
+void ReadOneChild(HWND child, ChildReader& reader)
 {
-    ChildReader& reader = *reinterpret_cast<ChildReader*>(param);
     if (!IsWindowVisible(child))
-        return TRUE;
+        return;
     const std::wstring cls = ClassName(child);
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     auto addText = [&](const std::string& text) {
@@ -99,7 +100,15 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM param)
     } else if (_wcsicmp(cls.c_str(), L"Edit") == 0 || _wcsnicmp(cls.c_str(), L"RichEdit", 8) == 0) {
         addText(ControlText(child));
     }
-    return TRUE;
+}
+
+BOOL CALLBACK ReadChild(HWND child, LPARAM param) noexcept
+{
+    ChildReader& reader = *reinterpret_cast<ChildReader*>(param);
+    return reader.carrier.Guard(FALSE, [&] {
+        ReadOneChild(child, reader);
+        return TRUE;
+    });
 }
 
 }  // namespace
@@ -122,8 +131,9 @@ WindowSnapshot ReadWindowSnapshot(HWND window)
     snapshot.caption = CaptionText(window);
     if (!snapshot.isDialog)
         return snapshot;
-    ChildReader reader{&snapshot, false};
+    ChildReader reader{&snapshot, false, {}};
     EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&reader));
+    reader.carrier.RethrowCaught();
     if (!reader.iconSeen)
         snapshot.icon = "none";
     DWORD_PTR defId = 0;
