@@ -10,8 +10,8 @@
 // run neither spins nor waits for ever.
 class UnattendedPrompt final : public Prompt {
 public:
-    static const DWORD kPauseMs = 1000;
-    static const int kRetries = 60;
+    static constexpr DWORD kPauseMs = 1000;
+    static constexpr int kRetries = 60;
 
     explicit UnattendedPrompt(DWORD pauseMs = kPauseMs, int retries = kRetries)
         : m_nPauseMs(pauseMs), m_nRetries(retries)
