@@ -78,9 +78,9 @@ bool ExtractFromCabinet(const std::string& cabinet, const std::string& member, c
     const DWORD error = ok ? ERROR_FILE_NOT_FOUND : GetLastError();
     if (!ok || !request.bExtracted || request.dwCallbackError != NO_ERROR) {
         if (log)
-            log->Printf("Can't extract \"%s\" from \"%s\" (error %lu)\n", member.c_str(), cabinet.c_str(),
-                        static_cast<unsigned long>(request.dwCallbackError != NO_ERROR ? request.dwCallbackError
-                                                                                      : error));
+            log->Printf(
+                "Can't extract \"%s\" from \"%s\" (error %lu)\n", member.c_str(), cabinet.c_str(),
+                static_cast<unsigned long>(request.dwCallbackError != NO_ERROR ? request.dwCallbackError : error));
         return false;
     }
     return true;

@@ -132,8 +132,7 @@ public:
 
     // Takes over what CreateProcess filled in.
     explicit UniqueProcessInformation(const PROCESS_INFORMATION& info)
-        : m_process(info.hProcess), m_thread(info.hThread), m_processId(info.dwProcessId),
-          m_threadId(info.dwThreadId)
+        : m_process(info.hProcess), m_thread(info.hThread), m_processId(info.dwProcessId), m_threadId(info.dwThreadId)
     {
     }
 

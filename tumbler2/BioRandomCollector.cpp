@@ -1,8 +1,7 @@
 #include "tumbler2/BioRandomCollector.h"
 
 BioRandomCollector::BioRandomCollector(uint8_t* pBuffer, uint32_t nLength, uint16_t nSeedTimeStamp)
-    : m_generator(nSeedTimeStamp),
-      m_bits(pBuffer, nLength)
+    : m_generator(nSeedTimeStamp), m_bits(pBuffer, nLength)
 {
 }
 

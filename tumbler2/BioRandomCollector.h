@@ -9,13 +9,12 @@
 
 // Everything BioRandom computes, free of windows: the dialog hands it the time-stamp values
 // and the user's events and shows what it reports.
-class BioRandomCollector
-{
+class BioRandomCollector {
 public:
     enum class Event {
-        None,      // nothing to show
-        Progress,  // a sample was collected: show Bits().Progress() and Bits().Percent()
-        Full       // the buffer was full before this sample: end the dialog with OK
+        None,     // nothing to show
+        Progress, // a sample was collected: show Bits().Progress() and Bits().Percent()
+        Full      // the buffer was full before this sample: end the dialog with OK
     };
 
     BioRandomCollector(uint8_t* pBuffer, uint32_t nLength, uint16_t nSeedTimeStamp);

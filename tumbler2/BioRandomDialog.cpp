@@ -11,10 +11,7 @@
 
 namespace {
 
-uint16_t ReadTimeStamp()
-{
-    return static_cast<uint16_t>(__rdtsc());
-}
+uint16_t ReadTimeStamp() { return static_cast<uint16_t>(__rdtsc()); }
 
 // Ties the dialog window to its object for the message filter hook, which sees the
 // messages of every window on the thread.
@@ -22,11 +19,10 @@ const char kDialogProperty[] = "Tumbler2.BioRandomDialog";
 
 const size_t kTextCapacity = 1024;
 
-}  // namespace
+} // namespace
 
 BioRandomDialog::BioRandomDialog(HINSTANCE hModule, uint8_t* pBuffer, uint32_t nLength)
-    : m_hModule(hModule),
-      m_collector(pBuffer, nLength, ReadTimeStamp())
+    : m_hModule(hModule), m_collector(pBuffer, nLength, ReadTimeStamp())
 {
 }
 
@@ -81,13 +77,13 @@ INT_PTR CALLBACK BioRandomDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wP
     case WM_MOUSEMOVE:
         pThis->OnCollectorEvent(
             pThis->m_collector.OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), ReadTimeStamp()));
-        return FALSE;  // the movement still gets the default handling
+        return FALSE; // the movement still gets the default handling
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
             // OK belongs to the collector; an early one counts as giving up.
-            EndDialog(hWnd, pThis->m_collector.Bits().Progress() >= pThis->m_collector.Bits().Target() ? IDOK
-                                                                                                      : IDCANCEL);
+            EndDialog(hWnd,
+                      pThis->m_collector.Bits().Progress() >= pThis->m_collector.Bits().Target() ? IDOK : IDCANCEL);
             return TRUE;
         case IDCANCEL:
             EndDialog(hWnd, IDCANCEL);
@@ -120,7 +116,7 @@ BOOL BioRandomDialog::OnInitDialog(HWND hWnd)
     // System-modal means topmost; not every platform derives that from the template's style.
     SetWindowPos(hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetFocus(hWnd);
-    return FALSE;  // the focus is set
+    return FALSE; // the focus is set
 }
 
 void BioRandomDialog::OnCollectorEvent(BioRandomCollector::Event event)
@@ -139,7 +135,8 @@ void BioRandomDialog::OnCollectorEvent(BioRandomCollector::Event event)
 
 void BioRandomDialog::ShowProgress()
 {
-    SendDlgItemMessageA(m_hWnd, IDC_BIORANDOM_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(m_collector.Bits().Progress()), 0);
+    SendDlgItemMessageA(m_hWnd, IDC_BIORANDOM_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(m_collector.Bits().Progress()),
+                        0);
 
     char format[kTextCapacity] = {};
     if (!LoadStringA(m_hModule, IDS_BIORANDOM_PROGRESS, format, static_cast<int>(sizeof(format))))

@@ -8,8 +8,7 @@
 
 // The modal dialog that collects the user's strokes and keys. It feeds BioRandomCollector
 // from the time-stamp counter and the window messages and shows its progress.
-class BioRandomDialog
-{
+class BioRandomDialog {
 public:
     // hModule is the library's own module: the template and strings come from there.
     BioRandomDialog(HINSTANCE hModule, uint8_t* pBuffer, uint32_t nLength);

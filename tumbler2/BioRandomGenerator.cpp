@@ -3,12 +3,9 @@
 namespace {
 const uint32_t kFeedback = 0x400007u;
 const int kStepsPerSample = 32;
-}
+} // namespace
 
-BioRandomGenerator::BioRandomGenerator(uint16_t nSeedTimeStamp)
-    : m_nState(Seed(nSeedTimeStamp))
-{
-}
+BioRandomGenerator::BioRandomGenerator(uint16_t nSeedTimeStamp) : m_nState(Seed(nSeedTimeStamp)) {}
 
 uint32_t BioRandomGenerator::Seed(uint16_t nTimeStamp)
 {

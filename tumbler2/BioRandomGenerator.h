@@ -4,8 +4,7 @@
 
 // The 32-bit shift-register generator behind BioRandom. Window messages step it; every
 // user sample folds a time-stamp value into it before a byte is drawn.
-class BioRandomGenerator
-{
+class BioRandomGenerator {
 public:
     explicit BioRandomGenerator(uint16_t nSeedTimeStamp);
 

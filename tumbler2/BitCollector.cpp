@@ -4,11 +4,7 @@ namespace {
 const int kBitsPerSample = 3;
 }
 
-BitCollector::BitCollector(uint8_t* pBuffer, uint32_t nLength)
-    : m_pBuffer(pBuffer),
-      m_nTarget(nLength * 8u)
-{
-}
+BitCollector::BitCollector(uint8_t* pBuffer, uint32_t nLength) : m_pBuffer(pBuffer), m_nTarget(nLength * 8u) {}
 
 BitCollector::Result BitCollector::Add(uint8_t nValue)
 {

@@ -4,8 +4,7 @@
 
 // Packs three bits of each sample value into the caller's buffer, low bit first. A byte is
 // stored only when all eight of its bits are there, so nothing is written past the buffer.
-class BitCollector
-{
+class BitCollector {
 public:
     enum class Result { Collected, Full };
 

@@ -4,8 +4,7 @@
 
 // Sums the codes of released keys; each time the sum passes 191 a sample is due and the
 // remainder modulo 191 carries over to the next one.
-class KeyAccumulator
-{
+class KeyAccumulator {
 public:
     // Returns true when this release calls for a sample.
     bool Release(uint32_t nVirtualKey);

@@ -5,8 +5,7 @@
 // Turns mouse movement into samples: a sample is due when a stroke at least as long as the
 // threshold turns back in either axis. Shorter movements are not recorded at all, so jitter
 // around one point never produces a sample.
-class StrokeTracker
-{
+class StrokeTracker {
 public:
     // The squared tenth of the window's diagonal, in squared pixels.
     static uint32_t Threshold(uint32_t nWidth, uint32_t nHeight);
