@@ -1,0 +1,153 @@
+// The order of the installation sequence for each kind of run, and what each step handles, as
+// the planner reads it from the table without running anything.
+#include "ProductTree.h"
+
+#include "integration/InstallationSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct RunKind {
+    const char* name;
+    int setupType;
+    bool maintenance;
+    const char* extractor;
+    bool moveLog;
+    std::vector<unsigned> states; // setup.inf, a.inf, a1.inf, b.inf
+    Lines plan;
+};
+
+// Components: setup.inf, a.inf with its child a1.inf, b.inf. States: 1 to install, 2 to
+// remove, 3 kept, 0 left out.
+const RunKind kKinds[] = {
+    {"first installation, typical", kSetupTypical, false, "", true, {1, 1, 1, 0},
+     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
+      "SavePreservedFiles",
+      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf",
+      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
+      "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
+    // With "-l <file>": the log stays where it was.
+    {"first installation, custom", kSetupCustom, false, "", false, {1, 0, 0, 1},
+     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
+      "SavePreservedFiles",
+      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
+      "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf",
+      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
+      "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion"}},
+    // Removes a.inf with its child, adds b.inf from the packed distribution.
+    {"add/remove", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 1},
+     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
+      "ExtractDistribution", "LogRunHeader", "SavePreservedFiles",
+      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
+      "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf",
+      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
+    // Nothing to install: nothing to unpack.
+    {"add/remove that only removes", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 3},
+     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
+      "SavePreservedFiles",
+      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
+      "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:",
+      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
+    // What was installed is installed again; b.inf, never installed, stays out.
+    {"reinstall", kSetupReinstall, true, "D:\\dist\\extract.exe", true, {3, 3, 3, 0},
+     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
+      "ReinstallInstalled: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
+      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf",
+      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
+    // Everything installed goes, files in reverse list order; then the script copies and Setup.ini.
+    {"remove all", kSetupRemoveAll, true, "", true, {3, 3, 3, 0},
+     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
+      "RemoveEverything: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
+      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
+      "ListInstalledComponents:", "EndFileChanges", "QueueScriptCopyDeletions: setup.inf a.inf a1.inf b.inf",
+      "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll",
+      "ExtractUserKey", "RemoveComponentFolders", "DoRegistryInstallation",
+      "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:",
+      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "RemoveEmptiedComponentFolders", "RemoveEmptiedDestination", "LogCompletion", "MoveLogToProduct"}},
+};
+
+} // namespace
+
+TEST(InstallationPlan, EachKindOfRunInOrder)
+{
+    for (const RunKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        ProductTree tree;
+        Installer& record = tree.Record();
+        record.m_nSetupType = kind.setupType;
+        record.m_bMaintenance = kind.maintenance;
+        record.m_strExtractorPath = kind.extractor;
+        record.m_bMoveLog = kind.moveLog;
+        tree.SetStates(kind.states);
+        const std::vector<unsigned> before = tree.States();
+        // Silent and interactive runs, on NT and on 9x, take the same steps.
+        for (bool silent : {true, false}) {
+            for (bool nt : {true, false}) {
+                SCOPED_TRACE(silent ? "silent" : "interactive");
+                SCOPED_TRACE(nt ? "NT" : "9x");
+                record.m_bSilent = silent;
+                record.m_bNT = nt;
+                EXPECT_EQ(PlanText(PlanSteps(InstallationSteps(), record)), kind.plan);
+            }
+        }
+        // The plan changes nothing, the states of the components least of all.
+        EXPECT_EQ(tree.States(), before);
+    }
+}
+
+// The stages come in order, and the guard spans the steps from the opening of the queue to the
+// registry: their failures are rolled back, those before and after it are not.
+TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
+{
+    std::vector<std::string> guarded;
+    StepStage last = StepStage::kPreparation;
+    for (const InstallStep& step : InstallationSteps()) {
+        EXPECT_GE(static_cast<int>(step.stage), static_cast<int>(last)) << step.name;
+        last = step.stage;
+        if (step.stage == StepStage::kGuarded)
+            guarded.push_back(step.name);
+    }
+    EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
+                              "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
+                              "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl",
+                              "ExtractUserKey", "RemoveComponentFolders", "DoRegistryInstallation",
+                              "UninstallRegistry", "InstallRegistry"}));
+}
+
+// The lines the log shows before the steps that have one, in order: administrators and the
+// benchmark's phases read them.
+TEST(InstallationPlan, LogLabelsInOrder)
+{
+    Lines labels;
+    for (const InstallStep& step : InstallationSteps())
+        if (step.label)
+            labels.push_back(step.name + std::string(" -> ") + step.label);
+    EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation",
+                             "DoFilesInstallation -> DoFilesInstallation", "CopySetupFiles -> CopySetupFiles",
+                             "CommitFileQueue -> Commiting all operations", "UpdateAtl -> ATL installed",
+                             "DoRegistryInstallation -> DoRegistryInstallation",
+                             "InstallFinish -> InstallFinish(TRUE)",
+                             "DismissInstallation -> DismissInstallation(TRUE)"}));
+}
