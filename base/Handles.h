@@ -115,52 +115,53 @@ public:
     UniqueProcessInformation(const UniqueProcessInformation&) = delete;
     UniqueProcessInformation& operator=(const UniqueProcessInformation&) = delete;
     UniqueProcessInformation(UniqueProcessInformation&& other) noexcept
-        : m_process(std::move(other.m_process)), m_thread(std::move(other.m_thread)),
-          m_processId(std::exchange(other.m_processId, 0)), m_threadId(std::exchange(other.m_threadId, 0))
+        : m_hProcess(std::move(other.m_hProcess)), m_hThread(std::move(other.m_hThread)),
+          m_dwProcessId(std::exchange(other.m_dwProcessId, 0)), m_dwThreadId(std::exchange(other.m_dwThreadId, 0))
     {
     }
     UniqueProcessInformation& operator=(UniqueProcessInformation&& other) noexcept
     {
         if (this != &other) {
-            m_process = std::move(other.m_process);
-            m_thread = std::move(other.m_thread);
-            m_processId = std::exchange(other.m_processId, 0);
-            m_threadId = std::exchange(other.m_threadId, 0);
+            m_hProcess = std::move(other.m_hProcess);
+            m_hThread = std::move(other.m_hThread);
+            m_dwProcessId = std::exchange(other.m_dwProcessId, 0);
+            m_dwThreadId = std::exchange(other.m_dwThreadId, 0);
         }
         return *this;
     }
 
     // Takes over what CreateProcess filled in.
     explicit UniqueProcessInformation(const PROCESS_INFORMATION& info)
-        : m_process(info.hProcess), m_thread(info.hThread), m_processId(info.dwProcessId), m_threadId(info.dwThreadId)
+        : m_hProcess(info.hProcess), m_hThread(info.hThread), m_dwProcessId(info.dwProcessId),
+          m_dwThreadId(info.dwThreadId)
     {
     }
 
-    HANDLE process() const { return m_process.get(); }
-    HANDLE thread() const { return m_thread.get(); }
-    DWORD processId() const { return m_processId; }
-    DWORD threadId() const { return m_threadId; }
-    explicit operator bool() const { return static_cast<bool>(m_process); }
+    HANDLE process() const { return m_hProcess.get(); }
+    HANDLE thread() const { return m_hThread.get(); }
+    DWORD processId() const { return m_dwProcessId; }
+    DWORD threadId() const { return m_dwThreadId; }
+    explicit operator bool() const { return static_cast<bool>(m_hProcess); }
 
-    void closeThread() { m_thread.reset(); }
+    void closeThread() { m_hThread.reset(); }
     UniqueHandle releaseProcess()
     {
-        m_thread.reset();
-        m_processId = m_threadId = 0;
-        return std::move(m_process);
+        m_hThread.reset();
+        m_dwProcessId = m_dwThreadId = 0;
+        return std::move(m_hProcess);
     }
     void reset()
     {
-        m_thread.reset();
-        m_process.reset();
-        m_processId = m_threadId = 0;
+        m_hThread.reset();
+        m_hProcess.reset();
+        m_dwProcessId = m_dwThreadId = 0;
     }
 
 private:
-    UniqueHandle m_process;
-    UniqueHandle m_thread;
-    DWORD m_processId = 0;
-    DWORD m_threadId = 0;
+    UniqueHandle m_hProcess;
+    UniqueHandle m_hThread;
+    DWORD m_dwProcessId = 0;
+    DWORD m_dwThreadId = 0;
 };
 
 // CreateProcessA with its result owned at once: the handles cannot leak on any way out.

@@ -16,12 +16,12 @@ bool SetupLog::Open(const char* path, bool append)
 {
     Close();
     // Text mode: the C runtime turns each LF into CR LF.
-    m_file = std::fopen(path, append ? "at" : "wt");
-    if (!m_file)
+    m_pFile = std::fopen(path, append ? "at" : "wt");
+    if (!m_pFile)
         return false;
     m_strFileName = path;
-    std::fseek(m_file, 0, SEEK_END);
-    m_nRunStart = append ? std::ftell(m_file) : 0;
+    std::fseek(m_pFile, 0, SEEK_END);
+    m_nRunStart = append ? std::ftell(m_pFile) : 0;
     if (m_strFileName.size() > MAX_PATH - 1)
         m_strFileName.resize(MAX_PATH - 1);
     return true;
@@ -29,23 +29,23 @@ bool SetupLog::Open(const char* path, bool append)
 
 void SetupLog::Close()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (m_pFile) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
     }
     m_strFileName.clear();
 }
 
 void SetupLog::WriteRaw(const char* data, size_t size)
 {
-    if (!m_file || size == 0)
+    if (!m_pFile || size == 0)
         return;
-    std::fwrite(data, 1, size, m_file);
+    std::fwrite(data, 1, size, m_pFile);
 }
 
 SetupLog& SetupLog::Write(const char* text)
 {
-    if (!m_file || !text)
+    if (!m_pFile || !text)
         return *this;
     const char* part = text;
     for (;;) {
@@ -66,7 +66,7 @@ SetupLog& SetupLog::Write(const char* text)
         part = end + 1;
     }
     // Flushed at once so that the log is complete even if the process dies.
-    std::fflush(m_file);
+    std::fflush(m_pFile);
     return *this;
 }
 
@@ -108,9 +108,9 @@ SetupLog& SetupLog::TimeStamp()
     char text[64];
     int n = std::snprintf(text, sizeof text, "(%02u:%02u %02u/%02u/%u)", now.wHour, now.wMinute, now.wDay,
                           now.wMonth, now.wYear);
-    if (n > 0 && m_file) {
+    if (n > 0 && m_pFile) {
         WriteRaw(text, static_cast<size_t>(n));
-        std::fflush(m_file);
+        std::fflush(m_pFile);
     }
     return *this;
 }
@@ -177,7 +177,7 @@ bool SetupLog::MoveTo(const char* path, bool reopen)
             Close();
         return true;
     }
-    if (!m_file)
+    if (!m_pFile)
         return false;
     std::string old = m_strFileName;
     long long runStart = m_nRunStart;

@@ -15,7 +15,7 @@ public:
 
     bool Open(const char* path, bool append);
     void Close();
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_pFile != nullptr; }
     const std::string& FileName() const { return m_strFileName; }
 
     SetupLog& Write(const char* text);
@@ -39,7 +39,7 @@ public:
 private:
     void WriteRaw(const char* data, size_t size);
 
-    FILE* m_file = nullptr;
+    FILE* m_pFile = nullptr;
     std::string m_strFileName;
     int m_nIndent = 0;
     std::string m_strIndent;

@@ -14,8 +14,8 @@ const char kProgramFilesFolder[] = "it is a Program Files folder";
 
 // A folder no product may take as its own, and why.
 struct KnownFolder {
-    std::string path;
-    const char* why;
+    std::string strPath;
+    const char* szWhy;
 };
 
 void AddFolder(std::vector<KnownFolder>& folders, const std::string& path, const char* why)
@@ -183,8 +183,8 @@ std::string UnsafeDestinationReason(const std::string& destination)
     AddProfileFolders(folders);
     std::string key = ToLowerAnsi(path);
     for (const KnownFolder& folder : folders)
-        if (ToLowerAnsi(NormalizeFolderPath(folder.path)) == key)
-            return folder.why;
+        if (ToLowerAnsi(NormalizeFolderPath(folder.strPath)) == key)
+            return folder.szWhy;
     return std::string();
 }
 

@@ -127,24 +127,24 @@ std::unordered_set<std::string> CancelPendingRenames(const PendingRenames& befor
     std::vector<std::string> kept;
     bool changed = false;
     for (const PendingRename& op : now.registry) {
-        bool ours = !wasThere(op) && (NamesOneOf(op.source, files) || NamesOneOf(op.target, files));
+        bool ours = !wasThere(op) && (NamesOneOf(op.strSource, files) || NamesOneOf(op.strTarget, files));
         if (!ours) {
-            kept.push_back(op.source);
-            kept.push_back(op.target);
+            kept.push_back(op.strSource);
+            kept.push_back(op.strTarget);
             continue;
         }
         changed = true;
-        std::string source = op.source.substr(op.source.compare(0, 4, "\\??\\") == 0 ? 4 : 0);
-        if (!op.target.empty()) {
-            cancelled.insert(PendingPathKey(op.target));
-            if (!NamesOneOf(op.source, files))
+        std::string source = op.strSource.substr(op.strSource.compare(0, 4, "\\??\\") == 0 ? 4 : 0);
+        if (!op.strTarget.empty()) {
+            cancelled.insert(PendingPathKey(op.strTarget));
+            if (!NamesOneOf(op.strSource, files))
                 DeleteFileA(source.c_str());
         } else {
-            cancelled.insert(PendingPathKey(op.source));
+            cancelled.insert(PendingPathKey(op.strSource));
         }
         if (logLines)
-            logLines->push_back(op.target.empty() ? "deletion of " + source
-                                                  : source + " -> " + PendingPathKey(op.target));
+            logLines->push_back(op.strTarget.empty() ? "deletion of " + source
+                                                     : source + " -> " + PendingPathKey(op.strTarget));
     }
     if (changed) {
         UniqueRegKey key;

@@ -7,9 +7,12 @@
 // ("PendingFileRenameOperations", pairs of source and target, an empty target for a deletion) and
 // the [Rename] lines of WinInit.Ini on Windows 9x ("target=source", "NUL" for a deletion).
 struct PendingRename {
-    std::string source;
-    std::string target; // empty: the source is deleted
-    bool operator==(const PendingRename& other) const { return source == other.source && target == other.target; }
+    std::string strSource;
+    std::string strTarget; // empty: the source is deleted
+    bool operator==(const PendingRename& other) const
+    {
+        return strSource == other.strSource && strTarget == other.strTarget;
+    }
 };
 
 struct PendingRenames {

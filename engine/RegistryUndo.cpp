@@ -59,16 +59,16 @@ bool DeleteTree(HKEY root, const std::string& path)
 bool SetValue(HKEY root, const JournalContents::Value& value)
 {
     UniqueRegKey key;
-    if (RegCreateKeyExA(root, value.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+    if (RegCreateKeyExA(root, value.strKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                         key.put(), nullptr) != ERROR_SUCCESS)
         return false;
-    const char* name = value.name.empty() ? nullptr : value.name.c_str();
-    if (!value.existed) {
+    const char* name = value.strName.empty() ? nullptr : value.strName.c_str();
+    if (!value.bExisted) {
         LONG rc = RegDeleteValueA(key.get(), name);
         return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
     }
-    return RegSetValueExA(key.get(), name, 0, value.type, reinterpret_cast<const BYTE*>(value.data.data()),
-                          static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+    return RegSetValueExA(key.get(), name, 0, value.dwType, reinterpret_cast<const BYTE*>(value.strData.data()),
+                          static_cast<DWORD>(value.strData.size())) == ERROR_SUCCESS;
 }
 } // namespace
 
@@ -109,38 +109,39 @@ void RestoreJournalledRegistry(const JournalContents& contents, std::vector<std:
     for (const JournalContents::Key& key : contents.keys) {
         bool inner = false;
         for (const JournalContents::Key* tree : trees)
-            inner = inner || (SameKey(tree->root, key.root) && IsWithin(key.key, tree->key));
+            inner = inner || (SameKey(tree->strRoot, key.strRoot) && IsWithin(key.strKey, tree->strKey));
         if (!inner)
             trees.push_back(&key);
     }
     for (const JournalContents::Key* tree : trees) {
-        HKEY root = RegistryRootFromName(tree->root.c_str());
+        HKEY root = RegistryRootFromName(tree->strRoot.c_str());
         if (!root)
             continue;
-        bool ok = DeleteTree(root, tree->key);
+        bool ok = DeleteTree(root, tree->strKey);
         for (const JournalContents::Key& key : contents.keys) {
-            if (!key.existed || !SameKey(key.root, tree->root) ||
-                !(SameKey(key.key, tree->key) || IsWithin(key.key, tree->key)))
+            if (!key.bExisted || !SameKey(key.strRoot, tree->strRoot) ||
+                !(SameKey(key.strKey, tree->strKey) || IsWithin(key.strKey, tree->strKey)))
                 continue;
             UniqueRegKey created;
-            ok = RegCreateKeyExA(root, key.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                 created.put(), nullptr) == ERROR_SUCCESS && ok;
+            LONG rc = RegCreateKeyExA(root, key.strKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                      nullptr, created.put(), nullptr);
+            ok = rc == ERROR_SUCCESS && ok;
         }
-        logLines.push_back(std::string(ok ? "restored" : "FAILED to restore") + " the registry key " + tree->root +
-                           "\\" + tree->key);
+        logLines.push_back(std::string(ok ? "restored" : "FAILED to restore") + " the registry key " + tree->strRoot +
+                           "\\" + tree->strKey);
     }
     for (const JournalContents::Value& value : contents.values) {
-        HKEY root = RegistryRootFromName(value.root.c_str());
+        HKEY root = RegistryRootFromName(value.strRoot.c_str());
         if (!root)
             continue;
         bool inTree = false;
         for (const JournalContents::Key* tree : trees)
-            inTree = inTree || (SameKey(tree->root, value.root) &&
-                                (SameKey(value.key, tree->key) || IsWithin(value.key, tree->key)));
+            inTree = inTree || (SameKey(tree->strRoot, value.strRoot) &&
+                                (SameKey(value.strKey, tree->strKey) || IsWithin(value.strKey, tree->strKey)));
         // A value of a tree that did not exist is not put back.
         bool ok = SetValue(root, value);
         if (!inTree)
             logLines.push_back(std::string(ok ? "restored" : "FAILED to restore") + " the registry value " +
-                               value.root + "\\" + value.key + "\\" + value.name);
+                               value.strRoot + "\\" + value.strKey + "\\" + value.strName);
     }
 }

@@ -106,7 +106,7 @@ void Installer::DismissInstallation(bool success)
         plan.createdFiles = m_pQueue->createdFiles;
     plan.createdFolders = m_changes.createdFolders;
     plan.inUseFiles = m_changes.inUseFiles;
-    plan.pendingBefore = m_changes.bPendingKnown ? &m_changes.pendingBefore : nullptr;
+    plan.pPendingBefore = m_changes.bPendingKnown ? &m_changes.pendingBefore : nullptr;
     UndoRunChanges(plan, m_log);
     m_backups.clear();
 

@@ -75,24 +75,24 @@ std::vector<std::string> RunJournal::FindAll()
     return paths;
 }
 
-RunJournal::~RunJournal() { m_file.reset(); }
+RunJournal::~RunJournal() { m_hFile.reset(); }
 
 bool RunJournal::Begin(const std::string& path, const std::string& description)
 {
     End();
     if (path.empty())
         return false;
-    m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!m_file)
+    m_hFile.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_hFile)
         return false;
-    m_path = path;
+    m_strPath = path;
     Write({"run", description});
     return true;
 }
 
 void RunJournal::Write(const std::vector<std::string>& fields)
 {
-    if (!m_file)
+    if (!m_hFile)
         return;
     std::string line;
     for (const std::string& field : fields)
@@ -101,7 +101,7 @@ void RunJournal::Write(const std::vector<std::string>& fields)
     // Straight to the system: the record is on disk before the change it describes begins,
     // whatever happens to this process next.
     DWORD written = 0;
-    WriteFile(m_file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    WriteFile(m_hFile.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 void RunJournal::BackupMade(const BackupEntry& entry)
@@ -115,7 +115,7 @@ void RunJournal::PendingBefore(const PendingRenames& pending)
 {
     Write({"pending"});
     for (const PendingRename& op : pending.registry)
-        Write({"pending-op", op.source, op.target});
+        Write({"pending-op", op.strSource, op.strTarget});
     for (const std::string& line : pending.winInitLines)
         Write({"pending-line", line});
 }
@@ -133,11 +133,11 @@ void RunJournal::RegistryValue(const std::string& root, const std::string& key, 
 
 void RunJournal::End()
 {
-    if (!m_file)
+    if (!m_hFile)
         return;
-    m_file.reset();
-    DeleteFileA(m_path.c_str());
-    m_path.clear();
+    m_hFile.reset();
+    DeleteFileA(m_strPath.c_str());
+    m_strPath.clear();
 }
 
 bool ParseJournal(const std::string& text, JournalContents& c)
@@ -155,7 +155,7 @@ bool ParseJournal(const std::string& text, JournalContents& c)
         auto field = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
         any = true;
         if (kind == "run") {
-            c.description = field(1);
+            c.strDescription = field(1);
         } else if (kind == "folder") {
             c.createdFolders.push_back(field(1));
         } else if (kind == "create") {
@@ -207,7 +207,7 @@ bool ParseJournal(const std::string& text, JournalContents& c)
                                                       HexDecode(field(5))});
         } else if (kind == "novalue") {
             JournalContents::Value value{field(1), field(2), HexDecode(field(3)), REG_NONE, std::string()};
-            value.existed = false;
+            value.bExisted = false;
             c.values.push_back(value);
         } else if (kind == "commit") {
             c.bCommitted = true;

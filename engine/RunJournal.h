@@ -27,7 +27,7 @@ public:
     // Creates the journal; false (nothing written) when it cannot. The file stays open without
     // sharing for the whole run: a live run's journal can never be taken for a killed one's.
     bool Begin(const std::string& path, const std::string& description);
-    bool IsOpen() const { return static_cast<bool>(m_file); }
+    bool IsOpen() const { return static_cast<bool>(m_hFile); }
 
     void FolderCreating(const std::string& folder) { Write({"folder", folder}); }
     void FileCreating(const std::string& file) { Write({"create", file}); }
@@ -56,13 +56,13 @@ public:
 private:
     void Write(const std::vector<std::string>& fields);
 
-    UniqueFile m_file;
-    std::string m_path;
+    UniqueFile m_hFile;
+    std::string m_strPath;
 };
 
 // A journal read back: what the killed run changed, in the order it changed it.
 struct JournalContents {
-    std::string description;
+    std::string strDescription;
     bool bCommitted = false;
     std::vector<BackupEntry> backups;
     std::vector<BackupEntry> unfinishedBackups; // a copy may be half made: only deleted
@@ -74,14 +74,14 @@ struct JournalContents {
     PendingRenames pendingBefore;
     bool bPendingKnown = false;
     struct Key {
-        std::string root, key;
-        bool existed = false;
+        std::string strRoot, strKey;
+        bool bExisted = false;
     };
     struct Value {
-        std::string root, key, name;
-        DWORD type = REG_SZ;
-        std::string data;
-        bool existed = true;
+        std::string strRoot, strKey, strName;
+        DWORD dwType = REG_SZ;
+        std::string strData;
+        bool bExisted = true;
     };
     std::vector<Key> keys;
     std::vector<Value> values;

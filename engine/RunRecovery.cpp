@@ -56,7 +56,7 @@ void Recover(const std::string& path, const JournalContents& journal, SetupLog& 
         plan.createdFiles = journal.createdFiles;
         plan.createdFolders = journal.createdFolders;
         plan.inUseFiles = journal.inUseFiles;
-        plan.pendingBefore = journal.bPendingKnown ? &journal.pendingBefore : nullptr;
+        plan.pPendingBefore = journal.bPendingKnown ? &journal.pendingBefore : nullptr;
         UndoRunChanges(plan, log);
         std::vector<std::string> lines;
         RestoreJournalledRegistry(journal, lines);
@@ -86,7 +86,7 @@ void RecoverUnfinishedRuns(SetupLog& log)
         JournalContents journal;
         ParseJournal(text, journal);
         log.Printf("Rolling back the unfinished run recorded in \"%s\" (%s)\n", path.c_str(),
-                   journal.description.c_str());
+                   journal.strDescription.c_str());
         LogIndent indent(log);
         Recover(path, journal, log);
         log.Write("The unfinished run is rolled back\n");

@@ -91,9 +91,9 @@ void RemoveCreatedFolders(const std::vector<std::string>& folders, SetupLog& log
 void UndoRunChanges(const UndoPlan& plan, SetupLog& log)
 {
     std::unordered_set<std::string> unchanged;
-    if (plan.pendingBefore) {
+    if (plan.pPendingBefore) {
         std::vector<std::string> lines;
-        unchanged = CancelPendingRenames(*plan.pendingBefore, FilesOf(plan), &lines);
+        unchanged = CancelPendingRenames(*plan.pPendingBefore, FilesOf(plan), &lines);
         for (const std::string& line : lines)
             log.Printf("\tcancelled at the next restart: %s\n", line.c_str());
     }

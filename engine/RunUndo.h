@@ -13,7 +13,7 @@ struct UndoPlan {
     std::vector<std::string> createdFiles;
     std::vector<std::string> createdFolders;   // in the order they were made, outermost first
     std::vector<std::string> inUseFiles;       // left as they were now, changed at the next start
-    const PendingRenames* pendingBefore = nullptr; // the next start's operations before the run; none: unknown
+    const PendingRenames* pPendingBefore = nullptr; // the next start's operations before the run; none: unknown
 };
 
 // Cancels what the run scheduled for the next start, deletes the files it created, puts every

@@ -143,8 +143,8 @@ bool ParseKeyFile(const uint8_t* data, size_t size, KeyFileFields& fields) {
     if (size - checkTag < checkEnd || size - containerTag < containerEnd) return false;
     // Each tag with its field is one region; one inside the other is a damaged file.
     if (checkTag < containerTag + containerEnd && containerTag < checkTag + checkEnd) return false;
-    fields.checkValueOffset = checkTag + kTagFieldOffset;
-    fields.containerOffset = containerTag + kTagFieldOffset;
+    fields.nCheckValueOffset = checkTag + kTagFieldOffset;
+    fields.nContainerOffset = containerTag + kTagFieldOffset;
     return true;
 }
 
@@ -172,9 +172,9 @@ bool CheckPassword(const uint8_t* keyFile, size_t size, const std::string& strPa
     uint8_t check[kCheckValueSize];
     std::memcpy(check, kPasswordCheckBlock, sizeof check);
     GostEcbEncrypt(key, check, sizeof check / 8);
-    bool ok = EqualInConstantTime(check, keyFile + fields.checkValueOffset, sizeof check);
+    bool ok = EqualInConstantTime(check, keyFile + fields.nCheckValueOffset, sizeof check);
     if (ok) {
-        const uint8_t* field = keyFile + fields.containerOffset;
+        const uint8_t* field = keyFile + fields.nContainerOffset;
         uint8_t container[kContainerSize];
         uint8_t synchro[kSynchroSize];
         std::memcpy(synchro, field + kContainerSize, sizeof synchro);

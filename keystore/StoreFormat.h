@@ -94,8 +94,8 @@ bool IsSafeKeyFileName(const std::string& strName);
 bool FindTag(const uint8_t* data, size_t size, const char* tag, size_t tagSize, size_t& position);
 
 struct KeyFileFields {
-    size_t checkValueOffset = 0;  // 32 bytes
-    size_t containerOffset = 0;   // 38 enciphered bytes, the synchro, the 4-byte insert
+    size_t nCheckValueOffset = 0; // 32 bytes
+    size_t nContainerOffset = 0;  // 38 enciphered bytes, the synchro, the 4-byte insert
 };
 // Both tags present, both fields inside the data, and the two tagged fields apart.
 bool ParseKeyFile(const uint8_t* data, size_t size, KeyFileFields& fields);

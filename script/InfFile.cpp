@@ -70,10 +70,10 @@ const char* InfFile::GetString(int field, const char* defaultText)
     if (!m_bContext || field < 0)
         return defaultText;
     DWORD required = 0;
-    if (!SetupGetStringFieldA(&m_context, static_cast<DWORD>(field), m_fieldBuffer, kFieldBufferSize, &required))
+    if (!SetupGetStringFieldA(&m_context, static_cast<DWORD>(field), m_szFieldBuffer, kFieldBufferSize, &required))
         return defaultText;
-    m_fieldBuffer[kFieldBufferSize - 1] = 0;
-    return m_fieldBuffer;
+    m_szFieldBuffer[kFieldBufferSize - 1] = 0;
+    return m_szFieldBuffer;
 }
 
 bool InfFile::GetStringInto(char* buffer, DWORD size, int field)

@@ -52,7 +52,7 @@ private:
     UniqueInf m_hInf;
     INFCONTEXT m_context = {};
     bool m_bContext = false;
-    char m_fieldBuffer[kFieldBufferSize] = {};
+    char m_szFieldBuffer[kFieldBufferSize] = {};
     std::string m_strFileName;
     DWORD m_dwOpenError = 0;
     UINT m_nOpenErrorLine = 0;

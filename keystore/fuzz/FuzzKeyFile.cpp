@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     storeformat::KeyFileFields fields;
     if (storeformat::ParseKeyFile(keyFile, keySize, fields)) {
-        if (fields.checkValueOffset + storeformat::kCheckValueSize > keySize ||
-            fields.containerOffset + storeformat::kContainerFieldSize > keySize)
+        if (fields.nCheckValueOffset + storeformat::kCheckValueSize > keySize ||
+            fields.nContainerOffset + storeformat::kContainerFieldSize > keySize)
             std::abort();
     }
     const bool ok = storeformat::CheckPassword(keyFile, keySize, password);

@@ -214,7 +214,7 @@ TEST(CallbackTest, ADeletionThatFailsEndsTheCommitUnlessTheFileIsGoneOrInUse)
         }
         bool pending = false;
         for (const PendingRename& op : ReadPendingRenames().registry)
-            pending = pending || (PendingPathKey(op.source) == PendingPathKey(c.target) && op.target.empty());
+            pending = pending || (PendingPathKey(op.strSource) == PendingPathKey(c.target) && op.strTarget.empty());
         EXPECT_EQ(c.scheduled, pending);
     }
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);

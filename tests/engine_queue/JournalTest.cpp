@@ -62,7 +62,7 @@ TEST(JournalTest, OnlyFinishedCopiesAreRestoredAndHalfMadeOnesAreKnown)
     w.journal.PreservedMade("D:\\Prod\\trenza.ini", "D:\\Prod\\trenza.ini.bckp");
     JournalContents c = w.Read();
 
-    EXPECT_EQ(c.description, "setup type 32 into D:\\Prod");
+    EXPECT_EQ(c.strDescription, "setup type 32 into D:\\Prod");
     EXPECT_FALSE(c.bCommitted);
     EXPECT_EQ(c.createdFolders, std::vector<std::string>{"D:\\Prod\\Core"});
     EXPECT_EQ(c.createdFiles, std::vector<std::string>{"D:\\Prod\\Core\\new.dll"});
@@ -97,13 +97,13 @@ TEST(JournalTest, RegistryValuesAndTheNextStartsOperationsSurviveAnyBytes)
     EXPECT_EQ(c.pendingBefore.registry, pending.registry);
     EXPECT_EQ(c.pendingBefore.winInitLines, pending.winInitLines);
     ASSERT_EQ(c.keys.size(), 2u);
-    EXPECT_TRUE(c.keys[0].existed);
-    EXPECT_FALSE(c.keys[1].existed);
+    EXPECT_TRUE(c.keys[0].bExisted);
+    EXPECT_FALSE(c.keys[1].bExisted);
     ASSERT_EQ(c.values.size(), 2u);
-    EXPECT_EQ(c.values[0].name, "Odd\tname");
-    EXPECT_EQ(c.values[0].type, static_cast<DWORD>(REG_BINARY));
-    EXPECT_EQ(c.values[0].data, binary);
-    EXPECT_FALSE(c.values[1].existed);
+    EXPECT_EQ(c.values[0].strName, "Odd\tname");
+    EXPECT_EQ(c.values[0].dwType, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(c.values[0].strData, binary);
+    EXPECT_FALSE(c.values[1].bExisted);
 }
 
 TEST(JournalTest, ALineCutOffByTheKillDescribesNothing)

@@ -95,8 +95,8 @@ TEST(RollbackTest, AFileInUseAtRollbackGetsItsOriginalBackAtTheNextRestart)
     EXPECT_EQ("to be deleted", ReadBytes(run.dist.Target("deleted.txt")));
     bool scheduled = false;
     for (const PendingRename& op : ReadPendingRenames().registry)
-        scheduled = scheduled || (PendingPathKey(op.source) == PendingPathKey(backup) &&
-                                  PendingPathKey(op.target) == PendingPathKey(file));
+        scheduled = scheduled || (PendingPathKey(op.strSource) == PendingPathKey(backup) &&
+                                  PendingPathKey(op.strTarget) == PendingPathKey(file));
     EXPECT_TRUE(scheduled) << "the backup is moved over the file at the next restart";
     std::string log = ReadLog(run.dist.LogPath());
     EXPECT_NE(std::string::npos,

@@ -139,7 +139,7 @@ Bytes OpenContainer(const Bytes& keyFile, const std::string& password) {
     if (!storeformat::ParseKeyFile(keyFile.data(), keyFile.size(), fields) || !storeformat::MakePasswordKey(password, key))
         return Bytes();
     Bytes container(38);
-    GostCfbDecrypt(key, keyFile.data() + fields.containerOffset + 38, keyFile.data() + fields.containerOffset, 38,
+    GostCfbDecrypt(key, keyFile.data() + fields.nContainerOffset + 38, keyFile.data() + fields.nContainerOffset, 38,
                    container.data());
     return container;
 }
@@ -251,7 +251,8 @@ TEST_F(BuiltStore, WrittenKeyFileIsTheStoreDecipheredEntry) {
         storeformat::KeyFileFields fields;
         ASSERT_TRUE(storeformat::ParseKeyFile(written.data(), written.size(), fields));
         const Bytes container = HexBytes(Hex(static_cast<uint8_t>(c.dump)));
-        EXPECT_NE(Bytes(written.begin() + fields.containerOffset, written.begin() + fields.containerOffset + 38), container)
+        EXPECT_NE(Bytes(written.begin() + fields.nContainerOffset, written.begin() + fields.nContainerOffset + 38),
+                  container)
             << "container left in the clear";
         EXPECT_EQ(OpenContainer(written, c.password), container) << "the listed container does not come back";
     }

@@ -152,10 +152,10 @@ protected:
 TEST_F(KeyFileTest, RightPasswordOpensTheContainer) {
     KeyFileFields fields;
     ASSERT_TRUE(ParseKeyFile(keyFile.data(), keyFile.size(), fields));
-    EXPECT_EQ(fields.checkValueOffset, 13u);
+    EXPECT_EQ(fields.nCheckValueOffset, 13u);
     EXPECT_TRUE(Check(keyFile, password));
     // The container in the file stays enciphered.
-    EXPECT_NE(0, std::memcmp(keyFile.data() + fields.containerOffset, container, kContainerSize));
+    EXPECT_NE(0, std::memcmp(keyFile.data() + fields.nContainerOffset, container, kContainerSize));
 }
 
 TEST_F(KeyFileTest, WrongPasswordsAreRejected) {

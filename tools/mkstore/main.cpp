@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
             if (!storebuilder::BuildKeyFile(user.strPassword, container, synchro, result.keyFile)) break;
             storeformat::KeyFileFields fields;
             ok = storeformat::ParseKeyFile(result.keyFile.data(), result.keyFile.size(), fields) &&
-                 fields.checkValueOffset == storeformat::kTagFieldOffset &&
+                 fields.nCheckValueOffset == storeformat::kTagFieldOffset &&
                  storeformat::CheckPassword(result.keyFile.data(), result.keyFile.size(), user.strPassword);
         }
         storeformat::SecureWipe(container, sizeof container);
