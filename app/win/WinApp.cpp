@@ -4,7 +4,7 @@
 
 WinApp* WinApp::s_pCurrent = nullptr;
 
-WinApp::WinApp() : m_nThreadId(GetCurrentThreadId()) { s_pCurrent = this; }
+WinApp::WinApp() : m_dwThreadId(GetCurrentThreadId()) { s_pCurrent = this; }
 
 WinApp::~WinApp()
 {

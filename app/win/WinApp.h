@@ -20,7 +20,7 @@ public:
     // Ends the message loop (the main window's closing does the same).
     void Quit(int code = 0) { PostQuitMessage(code); }
 
-    DWORD MainThreadId() const { return m_nThreadId; }
+    DWORD MainThreadId() const { return m_dwThreadId; }
     HWND MainWindow() const { return m_hMainWnd; }
     void SetMainWindow(HWND window) { m_hMainWnd = window; }
 
@@ -39,6 +39,6 @@ protected:
 private:
     int Run();
 
-    DWORD m_nThreadId;
+    DWORD m_dwThreadId;
     static WinApp* s_pCurrent;
 };
