@@ -10,6 +10,7 @@
 #include "base/SetupLog.h"
 #include "base/FolderRemoval.h"
 #include "base/Handles.h"
+#include "base/Paths.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -601,8 +602,7 @@ SizeResult Measure(const Options& o, int count)
     RemoveTree(destC);
     RemoveTree(destQ);
 
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string self = RunningProgramPath();
     char system[MAX_PATH];
     GetSystemDirectoryA(system, MAX_PATH);
     std::string rundll = std::string(system) + "\\rundll32.exe";

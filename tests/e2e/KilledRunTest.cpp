@@ -5,6 +5,7 @@
 #include "SetupRun.h"
 
 #include "base/Handles.h"
+#include "e2esupport/FolderWalk.h"
 #include "e2esupport/Registry.h"
 #include "e2esupport/ScratchFolder.h"
 #include "e2esupport/TextFiles.h"
@@ -166,28 +167,21 @@ struct MachineState {
     std::map<std::string, std::string> setupLogs; // relative path -> bytes
 };
 
-void AddFolder(MachineState& state, const std::string& folder, const std::string& relative)
+void AddFolder(MachineState& state, const std::string& folder)
 {
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-    if (!find)
-        return;
-    do {
-        const std::string name = entry.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "\\" + name, shown = Join(relative, name);
+    WalkFolder(folder, [&](const FolderEntry& entry) {
+        const std::string& shown = entry.strRelative;
         char attributes[16];
-        snprintf(attributes, sizeof attributes, "%04lX", static_cast<unsigned long>(entry.dwFileAttributes));
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        snprintf(attributes, sizeof attributes, "%04lX", static_cast<unsigned long>(entry.dwAttributes));
+        if (entry.IsFolder()) {
             state.entries["folder " + shown + "\\"] = attributes;
-            AddFolder(state, path, shown);
-        } else if (lstrcmpiA(name.c_str(), "Setup.log") == 0) {
-            state.setupLogs[shown] = FileOrMissing(path);
+        } else if (EndsWithNoCase(entry.strPath, "\\Setup.log")) {
+            state.setupLogs[shown] = FileOrMissing(entry.strPath);
         } else {
-            state.entries["file " + shown] = std::string("attributes ") + attributes + ", bytes " + FileOrMissing(path);
+            state.entries["file " + shown] = std::string("attributes ") + attributes + ", bytes " +
+                                             FileOrMissing(entry.strPath);
         }
-    } while (FindNextFileA(find.get(), &entry));
+    });
 }
 
 void AddRegistryKey(MachineState& state, HKEY parent, const std::string& subkey, const std::string& shown)
@@ -236,7 +230,7 @@ std::string PendingRenames()
 MachineState TakeState(const std::string& folder)
 {
     MachineState state;
-    AddFolder(state, folder, "");
+    AddFolder(state, folder);
     AddRegistryKey(state, HKEY_LOCAL_MACHINE, "Software\\Morvalen", "HKLM\\Software\\Morvalen");
     state.entries["PendingFileRenameOperations"] = PendingRenames();
     return state;
@@ -286,27 +280,13 @@ std::string Differences(const MachineState& before, const MachineState& after)
 }
 
 // Leftover saved copies of replaced or preserved files below a folder.
-void FindSavedCopies(const std::string& folder, std::vector<std::string>& found)
-{
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-    if (!find)
-        return;
-    do {
-        const std::string name = entry.cFileName, path = folder + "\\" + name;
-        if (name == "." || name == "..")
-            continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            FindSavedCopies(path, found);
-        else if (EndsWithNoCase(name, ".backup") || EndsWithNoCase(name, ".bckp"))
-            found.push_back(path);
-    } while (FindNextFileA(find.get(), &entry));
-}
-
 std::string SavedCopies(const std::string& folder)
 {
     std::vector<std::string> found;
-    FindSavedCopies(folder, found);
+    WalkFolder(folder, [&](const FolderEntry& entry) {
+        if (!entry.IsFolder() && (EndsWithNoCase(entry.strPath, ".backup") || EndsWithNoCase(entry.strPath, ".bckp")))
+            found.push_back(entry.strPath);
+    });
     std::string text;
     for (size_t i = 0; i < found.size() && i < 5; ++i)
         text += "    " + found[i] + "\n";
@@ -320,21 +300,12 @@ struct Progress {
 
 void Count(const std::string& folder, Progress& progress)
 {
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-    if (!find)
-        return;
-    do {
-        const std::string name = entry.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Count(folder + "\\" + name, progress);
-        } else {
-            ++progress.files;
-            progress.backups += EndsWithNoCase(name, ".backup");
-        }
-    } while (FindNextFileA(find.get(), &entry));
+    WalkFolder(folder, [&](const FolderEntry& entry) {
+        if (entry.IsFolder())
+            return;
+        ++progress.files;
+        progress.backups += EndsWithNoCase(entry.strPath, ".backup");
+    });
 }
 
 std::string Describe(const Progress& p)

@@ -11,13 +11,6 @@ using testdriver::WideToUtf8;
 
 namespace {
 
-#ifndef KEY_WOW64_32KEY
-#define KEY_WOW64_32KEY 0x0200
-#endif
-#ifndef KEY_WOW64_64KEY
-#define KEY_WOW64_64KEY 0x0100
-#endif
-
 // The tests are built with the programs they test, so the test's own bitness names the view.
 const REGSAM kProgramView = sizeof(void*) == 4 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 

@@ -1,6 +1,7 @@
 #include "Distribution.h"
 
 #include "base/FolderRemoval.h"
+#include "base/Paths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -45,13 +46,7 @@ std::string ReadLog(const std::string& path)
     return out;
 }
 
-std::string ProgramFolderFile(const char* name)
-{
-    char program[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    std::string path = program;
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
+std::string ProgramFolderFile(const char* name) { return JoinPath(FolderOfPath(RunningProgramPath()), name); }
 
 Distribution::Distribution()
 {

@@ -8,6 +8,7 @@
 
 #include "app/MessageBoxPrompt.h"
 #include "base/Handles.h"
+#include "base/Paths.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -55,13 +56,6 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string RunningProgram()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
-
 std::string BuildBinary(const std::string& name)
 {
     std::string prefix = "--" + name + "=";
@@ -78,7 +72,7 @@ std::string BuildBinary(const std::string& name)
         }
         return path;
     }
-    return FolderOf(RunningProgram()) + "\\" + name + ".exe";
+    return FolderOf(RunningProgramPath()) + "\\" + name + ".exe";
 }
 
 int RunProgram(const std::string& commandLine, const std::string& currentFolder, DWORD timeoutMs, DWORD creationFlags)

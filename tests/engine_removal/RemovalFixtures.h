@@ -32,7 +32,6 @@ bool WriteBytesTo(const std::string& path, const std::string& bytes);
 bool CreateFolderChain(const std::string& path);
 std::string Utf8ToAnsi(const std::string& utf8);
 std::string FolderOf(const std::string& path);
-std::string RunningProgram();
 
 // A binary of the build: "--<name>=<path>" on the test's command line (a Unix path becomes the
 // Z: drive path), else "<folder of this test>\<name>.exe".

@@ -14,12 +14,7 @@
 #include <memory>
 
 namespace {
-std::string OwnFolder()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return FolderOfPath(path);
-}
+std::string OwnFolder() { return FolderOfPath(RunningProgramPath()); }
 
 // A running program's file cannot be deleted on Windows; Wine allows it, so hold it open.
 // The installer of a remove-all run of the product this program's folder holds.
@@ -32,15 +27,14 @@ std::unique_ptr<Installer> InstallerOfOwnFolder()
 
 int DeleteWhileHeld()
 {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    UniqueFile held(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    const std::string path = RunningProgramPath();
+    UniqueFile held(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!held)
         return 2;
     if (!InstallerOfOwnFolder()->DeleteSetupProgram(false))
         return 1;
     Sleep(2000);
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 0 : 3;
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : 3;
 }
 
 int Reinstall(const char* logPath)

@@ -50,11 +50,11 @@ TEST(CopySetupFilesTest, FirstInstallationIntoAnEmptyFolder)
     run.installer.CopySetupFiles();
 
     std::string log = run.Log();
-    EXPECT_EQ(log.find("CopySetupFiles()::Maintenance = 0\r\nCopying " + RunningProgram() + " -> " + run.Program() +
+    EXPECT_EQ(log.find("CopySetupFiles()::Maintenance = 0\r\nCopying " + RunningProgramPath() + " -> " + run.Program() +
                        "\r\n"),
               0u)
         << log;
-    EXPECT_EQ(ReadBytes(run.Program()), ReadBytes(RunningProgram()));
+    EXPECT_EQ(ReadBytes(run.Program()), ReadBytes(RunningProgramPath()));
     size_t at = 0;
     for (const auto& name : kScripts) { // in list order, each backup attempt fails: nothing there yet
         size_t found = log.find(CantBackup(run.Script(name)), at);
@@ -128,7 +128,7 @@ TEST(CopySetupFilesTest, ReinstallationBacksUpTheScriptCopies)
 
 TEST(CopySetupFilesTest, FailedProgramCopyAsksRetryOrCancel)
 {
-    const std::string question = Utf8ToAnsi("Не удалось скопировать файл \"") + RunningProgram() + "\"!";
+    const std::string question = Utf8ToAnsi("Не удалось скопировать файл \"") + RunningProgramPath() + "\"!";
     {
         // The folder is missing: Retry fails again, Cancel ends the run.
         SetupCopyRun run;
@@ -148,7 +148,7 @@ TEST(CopySetupFilesTest, FailedProgramCopyAsksRetryOrCancel)
         MessageBoxAnswerer answers({IDRETRY}, CreateProductFolder, &run.prod);
         EXPECT_NO_THROW(run.installer.CopySetupFiles());
         EXPECT_EQ(answers.SeenBoxes().size(), 1u);
-        EXPECT_EQ(ReadBytes(run.Program()), ReadBytes(RunningProgram()));
+        EXPECT_EQ(ReadBytes(run.Program()), ReadBytes(RunningProgramPath()));
         EXPECT_TRUE(Exists(run.Script("tools.inf")));
     }
 }

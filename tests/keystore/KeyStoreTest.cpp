@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Handles.h"
+#include "base/Paths.h"
 #include "base/SetupLog.h"
 #include "keystore/KeyStore.h"
 #include "keystore/StoreFormat.h"
@@ -28,12 +29,7 @@ const std::string kSidorovLower = "\xF1\xE8\xE4\xEE\xF0\xEE\xE2";
 const std::string kParol = "\xEF\xE0\xF0\xEE\xEB\xFC";
 const std::string kLongPassword = "0123456789abcdef0123456789ABCDEF";  // 32 bytes
 
-std::string ExeFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.find_last_of('\\'));
-}
+std::string ExeFolder() { return FolderOfPath(RunningProgramPath()); }
 
 Bytes ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -330,9 +326,7 @@ TEST_F(BuiltStore, StoreHeldByAnotherProcessGivesFalse) {
     const std::string tag = std::to_string(GetCurrentProcessId());
     UniqueHandle held(CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestHeld" + tag).c_str()));
     UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, ("KeyStoreTestRelease" + tag).c_str()));
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = "\"" + std::string(self) + "\" --hold-store \"" + StorePath() + "\" " + tag;
+    std::string command = "\"" + RunningProgramPath() + "\" --hold-store \"" + StorePath() + "\" " + tag;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     UniqueProcessInformation holder;

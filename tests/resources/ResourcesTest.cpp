@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpectedStrings.h"
+#include "base/ModulePath.h"
 
 namespace {
 
@@ -121,8 +122,9 @@ TEST(ResourceIcon, ApplicationIconLoads)
 
 TEST(ResourceVersion, FixedAndStringInfo)
 {
-    char path[MAX_PATH];
-    ASSERT_NE(0u, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    const std::string program = ModulePath();
+    ASSERT_FALSE(program.empty());
+    const char* path = program.c_str();
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
     ASSERT_NE(0u, size);

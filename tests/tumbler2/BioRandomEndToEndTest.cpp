@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DialogDriver.h"
+#include "base/ModulePath.h"
 #include "tumbler2/BioRandom.h"
 
 namespace {
@@ -67,14 +68,7 @@ BioRandomFunction FindBioRandom(HMODULE hModule, LPCSTR pszName)
     return reinterpret_cast<BioRandomFunction>(reinterpret_cast<AnyFunction>(GetProcAddress(hModule, pszName)));
 }
 
-std::string LibraryPath()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path);
-    dir.erase(dir.find_last_of("\\/") + 1);
-    return dir + "Tumbler2.dll";
-}
+std::string LibraryPath() { return RunningProgramFolder() + "\\Tumbler2.dll"; }
 
 // Bytes [0, length) for the call, then guard bytes that must survive it.
 struct GuardedBuffer {

@@ -1,5 +1,6 @@
 #include "BoxSequence.h"
 #include "resource.h"
+#include "base/ModulePath.h"
 #include "testdriver/UniqueHandle.h"
 
 #include <windows.h>
@@ -91,9 +92,7 @@ INT_PTR CALLBACK PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 int RunChild(const std::string& arguments)
 {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string commandLine = "\"" + std::string(self) + "\" " + arguments;
+    std::string commandLine = "\"" + ModulePath() + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     UniqueProcessInformation child;

@@ -13,6 +13,7 @@
 // <folder> is used only as the target folder; nothing of it is interpreted.
 #include "ExtractorRules.h"
 #include "base/Handles.h"
+#include "base/ModulePath.h"
 
 #include <windows.h>
 
@@ -83,9 +84,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (folder.empty())
         return kFailureExitCode;
 
-    char self[MAX_PATH] = "";
-    DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    const std::string self = ModulePath();
+    if (self.empty())
         return kFailureExitCode;
     std::string base = PathWithoutExtension(self);
     std::string payload = base + ".payload";

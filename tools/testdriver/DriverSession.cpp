@@ -4,6 +4,7 @@
 #include "WatchedProgram.h"
 #include "ProcessFamily.h"
 #include "UniqueHandle.h"
+#include "base/ModulePath.h"
 
 #include <cstdio>
 #include <set>
@@ -30,13 +31,6 @@ BOOL CALLBACK FindVisibleButton(HWND child, LPARAM param) noexcept
 
 DWORD Milliseconds(double seconds) { return static_cast<DWORD>(seconds * 1000 + 0.5); }
 
-std::string OwnProgramPath()
-{
-    char path[MAX_PATH] = "";
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length && length < MAX_PATH ? std::string(path, length) : std::string();
-}
-
 }  // namespace
 
 DriverSession::DriverSession(const DriverOptions& options, std::vector<AnswerRule> rules, TranscriptFile& transcript)
@@ -46,7 +40,7 @@ DriverSession::DriverSession(const DriverOptions& options, std::vector<AnswerRul
 
 DWORD DriverSession::Run()
 {
-    WatchedProgram program(OwnProgramPath());
+    WatchedProgram program(ModulePath());
     if (!program.WatchError().empty())
         m_transcript.Write(FormatNote("the crash witness is not registered: " + program.WatchError()));
     DWORD startError = 0;

@@ -1,6 +1,7 @@
 #include "IconProbe.h"
 
 #include "IconQuery.h"
+#include "base/ModulePath.h"
 
 namespace testdriver {
 namespace {
@@ -11,13 +12,10 @@ const DWORD kAnswerWaitMs = 1000;
 
 IconProbe::IconProbe()
 {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    const std::string folder = RunningProgramFolder();
+    if (folder.empty())
         return;
-    std::string library(path, length);
-    library.erase(library.find_last_of("\\/") + 1);
-    library += kIconHookLibrary;
+    const std::string library = folder + "\\" + kIconHookLibrary;
     m_library.reset(LoadLibraryA(library.c_str()));
     if (!m_library)
         return;
