@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DialogDriver.h"
+#include "base/Handles.h"
 #include "base/ModulePath.h"
 #include "tumbler2/BioRandom.h"
 
@@ -40,23 +41,6 @@ std::string Narrow(const std::wstring& text)
         out += c < 128 ? static_cast<char>(c) : '?';
     return out;
 }
-
-class UniqueModule
-{
-public:
-    explicit UniqueModule(HMODULE hModule = nullptr) : m_hModule(hModule) {}
-    ~UniqueModule()
-    {
-        if (m_hModule)
-            FreeLibrary(m_hModule);
-    }
-    UniqueModule(const UniqueModule&) = delete;
-    UniqueModule& operator=(const UniqueModule&) = delete;
-    HMODULE Get() const { return m_hModule; }
-
-private:
-    HMODULE m_hModule;
-};
 
 // Through void (*)(), which converts to any function type without a warning.
 using AnyFunction = void (*)();
@@ -124,13 +108,13 @@ class BioRandomEndToEndTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_library = new UniqueModule(LoadLibraryA(LibraryPath().c_str()));
-        s_pBioRandom = FindBioRandom(s_library->Get(), "BioRandom");
+        s_pLibrary = new UniqueLibrary(LoadLibraryA(LibraryPath().c_str()));
+        s_pBioRandom = FindBioRandom(s_pLibrary->get(), "BioRandom");
     }
     static void TearDownTestSuite()
     {
-        delete s_library;
-        s_library = nullptr;
+        delete s_pLibrary;
+        s_pLibrary = nullptr;
         s_pBioRandom = nullptr;
     }
     void SetUp() override { ASSERT_NE(nullptr, s_pBioRandom) << "cannot load " << LibraryPath(); }
@@ -167,17 +151,17 @@ protected:
             ADD_FAILURE() << failure;
     }
 
-    static UniqueModule* s_library;
+    static UniqueLibrary* s_pLibrary;
     static BioRandomFunction s_pBioRandom;
     Failures m_failures;
 };
 
-UniqueModule* BioRandomEndToEndTest::s_library = nullptr;
+UniqueLibrary* BioRandomEndToEndTest::s_pLibrary = nullptr;
 BioRandomFunction BioRandomEndToEndTest::s_pBioRandom = nullptr;
 
 TEST_F(BioRandomEndToEndTest, ExportedByNameAndAsOrdinalOne)
 {
-    EXPECT_EQ(s_pBioRandom, FindBioRandom(s_library->Get(), MAKEINTRESOURCEA(1)));
+    EXPECT_EQ(s_pBioRandom, FindBioRandom(s_pLibrary->get(), MAKEINTRESOURCEA(1)));
 }
 
 TEST_F(BioRandomEndToEndTest, FullBufferReturnsZeroAfterTheClosingSample)
@@ -418,8 +402,8 @@ TEST_F(BioRandomEndToEndTest, RealKeyboardAndMouseInputReachTheDialog)
 // it open until a second file appears (or a minute passes), for a picture of it.
 int ShowForScreenshot(const char* pszRectFile)
 {
-    UniqueModule library(LoadLibraryA(LibraryPath().c_str()));
-    BioRandomFunction pBioRandom = FindBioRandom(library.Get(), "BioRandom");
+    UniqueLibrary library(LoadLibraryA(LibraryPath().c_str()));
+    BioRandomFunction pBioRandom = FindBioRandom(library.get(), "BioRandom");
     if (!pBioRandom)
         return 2;
     const DWORD threadId = GetCurrentThreadId();
