@@ -219,18 +219,19 @@ int BackupLoop(const std::string& from, const std::string& to, int count)
 
 int BareQueue(const std::string& from, const std::string& to, int count, DWORD style = 0)
 {
-    HSPFILEQ queue = SetupOpenFileQueue();
+    UniqueFileQueue queue(SetupOpenFileQueue());
+    if (!queue)
+        return 1;
     for (int i = 0; i < count; ++i) {
         std::string folder = FolderName(i % kFolders);
         std::string target = to + "\\" + folder;
-        if (!SetupQueueCopyA(queue, from.c_str(), folder.c_str(), FileName(i).c_str(), nullptr, nullptr,
+        if (!SetupQueueCopyA(queue.get(), from.c_str(), folder.c_str(), FileName(i).c_str(), nullptr, nullptr,
                              target.c_str(), nullptr, style))
             return 1;
     }
-    PVOID context = SetupInitDefaultQueueCallbackEx(nullptr, reinterpret_cast<HWND>(INVALID_HANDLE_VALUE), 0, 0, nullptr);
-    BOOL ok = SetupCommitFileQueueA(nullptr, queue, SetupDefaultQueueCallbackA, context);
-    SetupTermDefaultQueueCallback(context);
-    SetupCloseFileQueue(queue);
+    UniqueQueueCallbackContext context(
+        SetupInitDefaultQueueCallbackEx(nullptr, reinterpret_cast<HWND>(INVALID_HANDLE_VALUE), 0, 0, nullptr));
+    BOOL ok = SetupCommitFileQueueA(nullptr, queue.get(), SetupDefaultQueueCallbackA, context.get());
     return ok ? 0 : 2;
 }
 
