@@ -1,6 +1,7 @@
 #include "base/Paths.h"
 
 #include "base/AnsiText.h"
+#include "base/ModulePath.h"
 #include "base/SystemLibrary.h"
 
 #include <vector>
@@ -151,9 +152,4 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return path.append(name, skip, std::string::npos);
 }
 
-std::string RunningProgramPath()
-{
-    char path[MAX_PATH] = "";
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
-}
+std::string RunningProgramPath() { return ModulePath(); }

@@ -67,25 +67,35 @@ LONG g_endingThread = 0;
     EndRun(text, ERROR_PROC_NOT_FOUND);
 }
 
-FARPROC WINAPI OnDelayLoadNote(unsigned note, PDelayLoadInfo info)
+// The hooks are called from the runtime's C helper, which nothing may be thrown through: a hook
+// that throws ends the run as a failed load does, without a word (the report may be what threw).
+FARPROC WINAPI OnDelayLoadNote(unsigned note, PDelayLoadInfo info) noexcept
 {
     if (note != dliNotePreLoadLibrary)
         return nullptr;
-    // Answering nothing would make the helper call LoadLibraryA with the bare name, which is
-    // the search this hook is here to avoid: a DLL that is not in the system folder ends the run.
-    if (!IsBareFileName(info->szDll))
-        CannotLoad(info->szDll, ERROR_INVALID_NAME);
-    UniqueLibrary library = LoadSystemLibrary(info->szDll);
-    if (!library)
-        CannotLoad(info->szDll, GetLastError());
-    return reinterpret_cast<FARPROC>(library.release()); // the helper keeps it for the run
+    try {
+        // Answering nothing would make the helper call LoadLibraryA with the bare name, which is
+        // the search this hook is here to avoid: a DLL that is not in the system folder ends the run.
+        if (!IsBareFileName(info->szDll))
+            CannotLoad(info->szDll, ERROR_INVALID_NAME);
+        UniqueLibrary library = LoadSystemLibrary(info->szDll);
+        if (!library)
+            CannotLoad(info->szDll, GetLastError());
+        return reinterpret_cast<FARPROC>(library.release()); // the helper keeps it for the run
+    } catch (...) {
+        ExitProcess(ERROR_MOD_NOT_FOUND);
+    }
 }
 
-FARPROC WINAPI OnDelayLoadFailure(unsigned note, PDelayLoadInfo info)
+FARPROC WINAPI OnDelayLoadFailure(unsigned note, PDelayLoadInfo info) noexcept
 {
-    if (note == dliFailGetProc)
-        CannotFind(*info);
-    CannotLoad(info->szDll, info->dwLastError);
+    try {
+        if (note == dliFailGetProc)
+            CannotFind(*info);
+        CannotLoad(info->szDll, info->dwLastError);
+    } catch (...) {
+        ExitProcess(note == dliFailGetProc ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
+    }
 }
 } // namespace
 
