@@ -8,7 +8,7 @@ UINT MessageBoxFlags(const PromptQuestion& question)
     UINT flags = (question.nButtons & MB_TYPEMASK) | (question.nIcon & MB_ICONMASK);
     PromptButtons buttons = ButtonsOf(question.nButtons);
     int answer = DefaultAnswer(question);
-    for (int i = 0; i < buttons.count; ++i)
+    for (int i = 0; i < buttons.nCount; ++i)
         if (buttons.ids[i] == answer)
             flags |= kDefaultButton[i];
     return flags;

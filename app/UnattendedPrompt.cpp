@@ -5,7 +5,7 @@ namespace {
 int GiveUpAnswer(const PromptQuestion& question)
 {
     PromptButtons buttons = ButtonsOf(question.nButtons);
-    for (int i = 0; i < buttons.count; ++i)
+    for (int i = 0; i < buttons.nCount; ++i)
         if (buttons.ids[i] == IDCANCEL || buttons.ids[i] == IDABORT)
             return buttons.ids[i];
     return IDRETRY;
@@ -32,6 +32,6 @@ int UnattendedPrompt::Ask(const PromptQuestion& question)
         return GiveUpAnswer(question);
     }
     if (m_nRepeats > 0)
-        Sleep(m_nPauseMs);
+        Sleep(m_dwPauseMs);
     return IDRETRY;
 }

@@ -14,14 +14,14 @@ public:
     static constexpr int kRetries = 60;
 
     explicit UnattendedPrompt(DWORD pauseMs = kPauseMs, int retries = kRetries)
-        : m_nPauseMs(pauseMs), m_nRetries(retries)
+        : m_dwPauseMs(pauseMs), m_nRetries(retries)
     {
     }
 
     int Ask(const PromptQuestion& question) override;
 
 private:
-    DWORD m_nPauseMs;
+    DWORD m_dwPauseMs;
     int m_nRetries;
     std::string m_strRetried; // the last question answered Retry
     int m_nRepeats = 0;       // how often it came back since

@@ -30,7 +30,7 @@ int AskRun(const std::string& text, UINT buttons, UINT icon, int defaultAnswer, 
 PromptButtons ButtonsOf(UINT buttons)
 {
     PromptButtons set;
-    auto add = [&set](int id) { set.ids[set.count++] = id; };
+    auto add = [&set](int id) { set.ids[set.nCount++] = id; };
     switch (buttons & MB_TYPEMASK) {
     case MB_OKCANCEL: add(IDOK); add(IDCANCEL); break;
     case MB_ABORTRETRYIGNORE: add(IDABORT); add(IDRETRY); add(IDIGNORE); break;
@@ -45,7 +45,7 @@ PromptButtons ButtonsOf(UINT buttons)
 int DefaultAnswer(const PromptQuestion& question)
 {
     PromptButtons set = ButtonsOf(question.nButtons);
-    for (int i = 0; i < set.count; ++i)
+    for (int i = 0; i < set.nCount; ++i)
         if (set.ids[i] == question.nDefault)
             return question.nDefault;
     // No default, or one the box does not have: the box itself would start on its first button.

@@ -45,7 +45,7 @@ int DefaultAnswer(const PromptQuestion& question);
 // The buttons a button set shows, left to right (at most three; the rest 0).
 struct PromptButtons {
     int ids[3] = {0, 0, 0};
-    int count = 0;
+    int nCount = 0;
 };
 PromptButtons ButtonsOf(UINT buttons);
 

@@ -4,7 +4,7 @@
 // A failure inside the installation sequence: a Windows or SetupAPI error code. It is caught in
 // one place, which logs it, rolls the run back and returns the code.
 struct InstallError {
-    DWORD code;
+    DWORD dwCode;
 };
 
 // Any other failure of the sequence (the user's Cancel where no error code applies): rolled back,

@@ -42,8 +42,8 @@ struct RunFacts {
 };
 
 struct StepCondition {
-    const char* text; // what a plan says of it
-    bool (*holds)(const RunFacts& facts);
+    const char* szText; // what a plan says of it
+    bool (*pHolds)(const RunFacts& facts);
     // Rests on what an earlier step of the same run finds: known only when its turn comes.
     bool bDecidedByRun;
 };
@@ -56,14 +56,14 @@ using StateRule = unsigned (*)(unsigned state);
 
 // One row of the installation sequence.
 struct InstallStep {
-    const char* name;           // in plans and in the log of a failure
-    const char* label;          // written to the log as a line before the step, or nullptr
-    StepStage stage;
-    StepWalk walk;
-    StepComponents which;
-    const StepCondition* when;  // nullptr: always
-    StepAction action;          // nullptr: a label or a state rule alone
-    StateRule restate = nullptr;
+    const char* szName;           // in plans and in the log of a failure
+    const char* szLabel;          // written to the log as a line before the step, or nullptr
+    StepStage nStage;
+    StepWalk nWalk;
+    StepComponents nWhich;
+    const StepCondition* pWhen;  // nullptr: always
+    StepAction pAction;          // nullptr: a label or a state rule alone
+    StateRule pRestate = nullptr;
 };
 
 using InstallSteps = std::vector<InstallStep>;

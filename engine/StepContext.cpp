@@ -40,13 +40,13 @@ void StepContext::NoteFoldersOf(const std::string& path) { m_record.NoteFoldersO
 
 void StepContext::SavePreservedFiles()
 {
-    m_preserved.reset(new PreservedFiles(m_record));
-    m_preserved->Save(m_record.m_strDestinationPath, m_record.m_components);
+    m_pPreserved.reset(new PreservedFiles(m_record));
+    m_pPreserved->Save(m_record.m_strDestinationPath, m_record.m_components);
 }
 
 void StepContext::RestorePreservedFiles()
 {
-    if (m_preserved)
-        m_preserved->Restore();
-    m_preserved.reset();
+    if (m_pPreserved)
+        m_pPreserved->Restore();
+    m_pPreserved.reset();
 }

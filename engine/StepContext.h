@@ -76,5 +76,5 @@ public:
 private:
     Installer& m_record;
     Component* m_pCurrent = nullptr;
-    std::unique_ptr<PreservedFiles> m_preserved;
+    std::unique_ptr<PreservedFiles> m_pPreserved;
 };

@@ -39,7 +39,7 @@ std::vector<Component*> WalkedComponents(const InstallStep& step, const Installe
 {
     std::vector<Component*> order;
     const std::vector<Component*>& list = record.Components();
-    switch (step.walk) {
+    switch (step.nWalk) {
     case StepWalk::kNone:
         return order;
     case StepWalk::kListOrder:
@@ -50,7 +50,7 @@ std::vector<Component*> WalkedComponents(const InstallStep& step, const Installe
         break;
     }
     order.erase(std::remove_if(order.begin(), order.end(),
-                               [&](const Component* component) { return !Handles(step.which, stateOf(*component)); }),
+                               [&](const Component* component) { return !Handles(step.nWhich, stateOf(*component)); }),
                 order.end());
     return order;
 }
@@ -70,7 +70,7 @@ RunFacts FactsOf(const Installer& record, const StateOf& stateOf)
     return facts;
 }
 
-bool Applies(const InstallStep& step, const RunFacts& facts) { return !step.when || step.when->holds(facts); }
+bool Applies(const InstallStep& step, const RunFacts& facts) { return !step.pWhen || step.pWhen->pHolds(facts); }
 
 void Restate(Component& component, unsigned state)
 {
@@ -82,17 +82,17 @@ void Restate(Component& component, unsigned state)
 DWORD RunStep(const InstallStep& step, StepContext& context)
 {
     context.SetCurrent(nullptr);
-    if (step.label)
-        context.Log().Write(step.label).EndLine();
-    if (step.walk == StepWalk::kNone)
-        return step.action ? step.action(context) : 0;
+    if (step.szLabel)
+        context.Log().Write(step.szLabel).EndLine();
+    if (step.nWalk == StepWalk::kNone)
+        return step.pAction ? step.pAction(context) : 0;
     for (Component* component : WalkedComponents(step, context.Record(), OwnState)) {
         // Left set when the step fails: the failure's log names the component.
         context.SetCurrent(component);
-        if (step.restate)
-            Restate(*component, step.restate(component->State()));
-        if (step.action)
-            if (DWORD result = step.action(context))
+        if (step.pRestate)
+            Restate(*component, step.pRestate(component->State()));
+        if (step.pAction)
+            if (DWORD result = step.pAction(context))
                 return result;
     }
     context.SetCurrent(nullptr);
@@ -106,10 +106,10 @@ DWORD RunGuardedStep(const InstallStep& step, StepContext& context)
             RaiseError(result);
         return 0;
     } catch (const InstallError& error) {
-        LogStepFailure(context.Log(), step, context.Current(), &error.code);
+        LogStepFailure(context.Log(), step, context.Current(), &error.dwCode);
         context.Record().DismissInstallation(false);
         // A failure must never come back as success.
-        return error.code ? error.code : kResultUnknownFailure;
+        return error.dwCode ? error.dwCode : kResultUnknownFailure;
     } catch (...) {
         LogStepFailure(context.Log(), step, context.Current(), nullptr);
         context.Record().DismissInstallation(false);
@@ -129,7 +129,7 @@ void LogStepFailure(SetupLog& log, const InstallStep& step, const Component* com
     } else {
         log.Write("ERROR : Unknown error occuped, installation breaked.\n");
     }
-    log.Write("ERROR STEP = ").Write(step.name);
+    log.Write("ERROR STEP = ").Write(step.szName);
     if (component)
         log.Write(" (").Write(component->FileName()).Write(")");
     log.EndLine();
@@ -142,15 +142,15 @@ DWORD RunSteps(const InstallSteps& steps, StepContext& context)
     for (const InstallStep& step : steps) {
         if (!Applies(step, FactsOf(record, OwnState)))
             continue;
-        if (step.stage == StepStage::kCompletion) {
+        if (step.nStage == StepStage::kCompletion) {
             // The run stands: what is left to do cannot change its result.
             RunStep(step, context);
             continue;
         }
-        result = step.stage == StepStage::kGuarded ? RunGuardedStep(step, context) : RunStep(step, context);
+        result = step.nStage == StepStage::kGuarded ? RunGuardedStep(step, context) : RunStep(step, context);
         if (result == 0)
             continue;
-        if (step.stage == StepStage::kPreparation)
+        if (step.nStage == StepStage::kPreparation)
             // Nothing but the destination's own folders has been made yet.
             RemoveCreatedFolders(record.m_changes.createdFolders, context.Log());
         break;
@@ -173,13 +173,13 @@ std::vector<PlannedStep> PlanSteps(const InstallSteps& steps, const Installer& r
     std::vector<PlannedStep> plan;
     for (const InstallStep& step : steps) {
         PlannedStep entry;
-        entry.step = &step;
-        entry.bDecidedByRun = step.when && step.when->bDecidedByRun;
+        entry.pStep = &step;
+        entry.bDecidedByRun = step.pWhen && step.pWhen->bDecidedByRun;
         if (!entry.bDecidedByRun && !Applies(step, FactsOf(record, planned)))
             continue;
         for (Component* component : WalkedComponents(step, record, planned)) {
-            if (step.restate)
-                states[component] = step.restate(planned(*component));
+            if (step.pRestate)
+                states[component] = step.pRestate(planned(*component));
             entry.components.push_back(component);
         }
         plan.push_back(std::move(entry));

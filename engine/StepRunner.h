@@ -20,7 +20,7 @@ DWORD RunSteps(const InstallSteps& steps, StepContext& context);
 
 // One row as a run would meet it now.
 struct PlannedStep {
-    const InstallStep* step = nullptr;
+    const InstallStep* pStep = nullptr;
     // What its walk hands it, in order; empty for a step that does not walk.
     std::vector<const Component*> components;
     // Its condition rests on what the run finds before it: it runs only if that holds then.

@@ -14,7 +14,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct RunKind {
-    const char* name;
+    const char* szName;
     int setupType;
     bool maintenance;
     const char* extractor;
@@ -93,7 +93,7 @@ const RunKind kKinds[] = {
 TEST(InstallationPlan, EachKindOfRunInOrder)
 {
     for (const RunKind& kind : kKinds) {
-        SCOPED_TRACE(kind.name);
+        SCOPED_TRACE(kind.szName);
         ProductTree tree;
         Installer& record = tree.Record();
         record.m_nSetupType = kind.setupType;
@@ -124,10 +124,10 @@ TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
     std::vector<std::string> guarded;
     StepStage last = StepStage::kPreparation;
     for (const InstallStep& step : InstallationSteps()) {
-        EXPECT_GE(static_cast<int>(step.stage), static_cast<int>(last)) << step.name;
-        last = step.stage;
-        if (step.stage == StepStage::kGuarded)
-            guarded.push_back(step.name);
+        EXPECT_GE(static_cast<int>(step.nStage), static_cast<int>(last)) << step.szName;
+        last = step.nStage;
+        if (step.nStage == StepStage::kGuarded)
+            guarded.push_back(step.szName);
     }
     EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
                               "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
@@ -142,8 +142,8 @@ TEST(InstallationPlan, LogLabelsInOrder)
 {
     Lines labels;
     for (const InstallStep& step : InstallationSteps())
-        if (step.label)
-            labels.push_back(step.name + std::string(" -> ") + step.label);
+        if (step.szLabel)
+            labels.push_back(step.szName + std::string(" -> ") + step.szLabel);
     EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation",
                              "DoFilesInstallation -> DoFilesInstallation", "CopySetupFiles -> CopySetupFiles",
                              "CommitFileQueue -> Commiting all operations", "UpdateAtl -> ATL installed",

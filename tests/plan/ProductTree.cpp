@@ -91,14 +91,14 @@ std::vector<std::string> PlanText(const std::vector<PlannedStep>& plan)
 {
     std::vector<std::string> lines;
     for (const PlannedStep& entry : plan) {
-        std::string line = entry.step->name;
-        if (entry.step->walk != StepWalk::kNone) {
+        std::string line = entry.pStep->szName;
+        if (entry.pStep->nWalk != StepWalk::kNone) {
             line += ":";
             for (const Component* component : entry.components)
                 line += " " + component->FileName();
         }
         if (entry.bDecidedByRun)
-            line += std::string(" if ") + entry.step->when->text;
+            line += std::string(" if ") + entry.pStep->pWhen->szText;
         lines.push_back(line);
     }
     return lines;

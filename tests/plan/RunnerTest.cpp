@@ -75,12 +75,12 @@ Handled Flatten(const std::vector<PlannedStep>& plan, bool withDecided)
 {
     Handled handled;
     for (const PlannedStep& entry : plan) {
-        if (!entry.step->action || (entry.bDecidedByRun && !withDecided))
+        if (!entry.pStep->pAction || (entry.bDecidedByRun && !withDecided))
             continue;
-        if (entry.step->walk == StepWalk::kNone)
-            handled.emplace_back(entry.step->name, "");
+        if (entry.pStep->nWalk == StepWalk::kNone)
+            handled.emplace_back(entry.pStep->szName, "");
         for (const Component* component : entry.components)
-            handled.emplace_back(entry.step->name, component->FileName());
+            handled.emplace_back(entry.pStep->szName, component->FileName());
     }
     return handled;
 }
@@ -103,8 +103,8 @@ Lines Labels(const std::vector<PlannedStep>& plan, bool withDecided)
 {
     Lines labels;
     for (const PlannedStep& entry : plan)
-        if (entry.step->label && (withDecided || !entry.bDecidedByRun))
-            labels.push_back(entry.step->label);
+        if (entry.pStep->szLabel && (withDecided || !entry.bDecidedByRun))
+            labels.push_back(entry.pStep->szLabel);
     return labels;
 }
 
@@ -114,7 +114,7 @@ Lines LabelLines(const std::string& log, const InstallSteps& table)
     Lines found;
     for (const std::string& line : LogLines(log))
         for (const InstallStep& step : table)
-            if (step.label && line == step.label)
+            if (step.szLabel && line == step.szLabel)
                 found.push_back(line);
     return found;
 }
@@ -124,7 +124,7 @@ Lines Handles(const std::vector<PlannedStep>& plan, const std::string& name)
 {
     Lines scripts;
     for (const PlannedStep& entry : plan)
-        if (entry.step->name == name)
+        if (entry.pStep->szName == name)
             for (const Component* component : entry.components)
                 scripts.push_back(component->FileName());
     return scripts;
@@ -199,9 +199,9 @@ TEST(StepRunner, AFailureEndsTheRunAsItsStageSays)
 {
     enum class Logged { kNothing, kCode, kUnknown };
     struct Case {
-        const char* name;
-        StepStage stage;
-        StepWalk walk;
+        const char* szName;
+        StepStage nStage;
+        StepWalk nWalk;
         StepAction fail;
         DWORD result;
         Logged logged;
@@ -229,7 +229,7 @@ TEST(StepRunner, AFailureEndsTheRunAsItsStageSays)
          [](StepContext&) -> DWORD { return ERROR_ACCESS_DENIED; }, 0, Logged::kNothing, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.szName);
         ProductTree tree;
         Installer& record = tree.Record();
         record.m_bMaintenance = true; // no questions about the destination folder on a rollback
@@ -243,7 +243,7 @@ TEST(StepRunner, AFailureEndsTheRunAsItsStageSays)
                  CreateDirectoryA(folder.c_str(), nullptr);
                  return 0;
              }},
-            {"Failing", nullptr, c.stage, c.walk, StepComponents::kAll, nullptr, c.fail},
+            {"Failing", nullptr, c.nStage, c.nWalk, StepComponents::kAll, nullptr, c.fail},
             {"Last", nullptr, StepStage::kCompletion, StepWalk::kNone, StepComponents::kAll, nullptr, Note<10>},
         };
         MessageBoxAnswerer boxes({IDOK});
@@ -252,7 +252,7 @@ TEST(StepRunner, AFailureEndsTheRunAsItsStageSays)
         const std::string log = tree.Log();
         EXPECT_EQ(g_done.size(), c.stands ? 1u : 0u) << "the step after the failing one";
         EXPECT_EQ(e2e::FolderExists(made), c.stands) << "the folder the run made";
-        const std::string step = c.walk == StepWalk::kNone ? "Failing" : "Failing (a.inf)";
+        const std::string step = c.nWalk == StepWalk::kNone ? "Failing" : "Failing (a.inf)";
         switch (c.logged) {
         case Logged::kNothing:
             EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
