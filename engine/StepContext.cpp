@@ -50,3 +50,22 @@ void StepContext::RestorePreservedFiles()
         m_pPreserved->Restore();
     m_pPreserved.reset();
 }
+
+void StepContext::OnRollback(UndoPhase phase, Undo undo)
+{
+    (phase == UndoPhase::kBeforeFiles ? m_undosBeforeFiles : m_undosAfterFiles).push_back(std::move(undo));
+}
+
+void StepContext::RunUndos(UndoPhase phase)
+{
+    std::vector<Undo> undos;
+    undos.swap(phase == UndoPhase::kBeforeFiles ? m_undosBeforeFiles : m_undosAfterFiles);
+    for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
+        try {
+            (*it)(m_record.m_log);
+        } catch (...) {
+            // One undo that cannot be done must not keep the others or the files from theirs.
+            m_record.m_log.Write("An undo of the failed run failed; the rollback goes on").EndLine();
+        }
+    }
+}

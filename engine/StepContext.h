@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,17 @@ public:
     void SavePreservedFiles();
     void RestorePreservedFiles();
 
+    // A system change a step made (a registration, a service, a registry value) that a failed
+    // run must take back. The undos of a phase run in the reverse order of their making: those
+    // before the files while the run's files are still there (an unregistration needs its
+    // module), those after the files once the replaced files are back (a registration of a
+    // restored module). Each logs what it does and never throws.
+    enum class UndoPhase { kBeforeFiles, kAfterFiles };
+    using Undo = std::function<void(SetupLog& log)>;
+    void OnRollback(UndoPhase phase, Undo undo);
+    // Runs and forgets the undos of one phase; the runner calls it around the files' rollback.
+    void RunUndos(UndoPhase phase);
+
     Installer& Record() { return m_record; }
     const Installer& Record() const { return m_record; }
 
@@ -77,4 +89,6 @@ private:
     Installer& m_record;
     Component* m_pCurrent = nullptr;
     std::unique_ptr<PreservedFiles> m_pPreserved;
+    std::vector<Undo> m_undosBeforeFiles;
+    std::vector<Undo> m_undosAfterFiles;
 };

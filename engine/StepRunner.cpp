@@ -99,6 +99,14 @@ DWORD RunStep(const InstallStep& step, StepContext& context)
     return 0;
 }
 
+// The system changes the steps made are taken back around the files' own rollback.
+void RollBack(StepContext& context)
+{
+    context.RunUndos(StepContext::UndoPhase::kBeforeFiles);
+    context.Record().DismissInstallation(false);
+    context.RunUndos(StepContext::UndoPhase::kAfterFiles);
+}
+
 DWORD RunGuardedStep(const InstallStep& step, StepContext& context)
 {
     try {
@@ -107,12 +115,12 @@ DWORD RunGuardedStep(const InstallStep& step, StepContext& context)
         return 0;
     } catch (const InstallError& error) {
         LogStepFailure(context.Log(), step, context.Current(), &error.dwCode);
-        context.Record().DismissInstallation(false);
+        RollBack(context);
         // A failure must never come back as success.
         return error.dwCode ? error.dwCode : kResultUnknownFailure;
     } catch (...) {
         LogStepFailure(context.Log(), step, context.Current(), nullptr);
-        context.Record().DismissInstallation(false);
+        RollBack(context);
         return kResultUnknownFailure;
     }
 }

@@ -346,3 +346,59 @@ TEST(StepRunner, TheFailedStepIsLogged)
     EXPECT_EQ(boxes.Texts(), Lines{LoadResourceString(IDS_INSTALLATION_ERROR)});
     EXPECT_EQ(FileOrMissing(tree.Destination() + "\\main.dat"), "<missing>");
 }
+
+namespace {
+// What the undos of a failed run saw, in order: their name and whether the run's new file was there.
+std::vector<std::pair<std::string, bool>> g_undone;
+
+bool g_lastStepFails = false;
+
+std::string NewFileOf(StepContext& context) { return context.DestinationPath() + "\\new.txt"; }
+
+DWORD MakeFileAndUndos(StepContext& context)
+{
+    const std::string file = NewFileOf(context);
+    context.NoteCreatedFile(file);
+    e2e::WriteTextFile(file, "made by the run");
+    using Phase = StepContext::UndoPhase;
+    for (const char* name : {"before 1", "before 2"})
+        context.OnRollback(Phase::kBeforeFiles, [name, file](SetupLog&) {
+            g_undone.emplace_back(name, e2e::FileExists(file));
+        });
+    context.OnRollback(Phase::kAfterFiles, [file](SetupLog&) { g_undone.emplace_back("after", e2e::FileExists(file)); });
+    // One undo that throws keeps none of the others from running.
+    context.OnRollback(Phase::kBeforeFiles, [](SetupLog&) { throw InstallAborted(); });
+    return 0;
+}
+} // namespace
+
+TEST(StepRunner, AFailedRunTakesBackTheStepsSystemChangesAroundItsFiles)
+{
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed run" : "run that stands");
+        ProductTree tree;
+        Installer& record = tree.Record();
+        record.m_bMaintenance = true;
+        tree.SetStates({3, 1, 1, 0});
+        const InstallSteps table = {
+            {"PrepareInstallation", nullptr, StepStage::kGuarded, StepWalk::kNone, StepComponents::kAll, nullptr,
+             steps::PrepareInstallation},
+            {"MakeFileAndUndos", nullptr, StepStage::kGuarded, StepWalk::kNone, StepComponents::kAll, nullptr,
+             MakeFileAndUndos},
+            {"Failing", nullptr, StepStage::kGuarded, StepWalk::kNone, StepComponents::kAll, nullptr,
+             [](StepContext&) -> DWORD { return g_lastStepFails ? ERROR_ACCESS_DENIED : 0; }},
+        };
+        MessageBoxAnswerer boxes({IDOK});
+        g_undone.clear();
+        g_lastStepFails = fails;
+        EXPECT_EQ(record.RunInstallation(table), fails ? ERROR_ACCESS_DENIED : 0u);
+        if (fails) {
+            const std::vector<std::pair<std::string, bool>> expected = {
+                {"before 2", true}, {"before 1", true}, {"after", false}};
+            EXPECT_EQ(g_undone, expected) << "latest first; before the files while the new file is there";
+            EXPECT_NE(tree.Log().find("An undo of the failed run failed; the rollback goes on"), std::string::npos);
+        } else {
+            EXPECT_TRUE(g_undone.empty()) << "a run that stands takes nothing back";
+        }
+    }
+}
