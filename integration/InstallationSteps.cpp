@@ -2,6 +2,7 @@
 
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
+#include "integration/ServiceSteps.h"
 
 namespace {
 const StepStage kPreparation = StepStage::kPreparation;
@@ -20,6 +21,8 @@ const InstallSteps& InstallationSteps()
 {
     static const InstallSteps table = {
         // name, log label, stage, walk, components, condition, action[, state rule]
+        {"CheckServicePermissions", nullptr, kPreparation, kListOrder, kAll, &kServicesOnNT,
+         steps::CheckServicePermissions},
         {"RefuseUnsafeDestination", nullptr, kPreparation, kOnce, kAll, nullptr, steps::RefuseUnsafeDestination},
         {"BeginJournal", nullptr, kPreparation, kOnce, kAll, nullptr, steps::BeginJournal},
         {"CreateDestinationFolders", nullptr, kPreparation, kOnce, kAll, nullptr, steps::CreateDestinationFolders},
@@ -44,6 +47,8 @@ const InstallSteps& InstallationSteps()
         {"UpdateAtl", "ATL installed", kGuarded, kOnce, kAll, &kAtlRequested, steps::UpdateAtl},
         {"ExtractUserKey", nullptr, kGuarded, kOnce, kAll, nullptr, steps::ExtractUserKey},
         {"RemoveComponentFolders", nullptr, kGuarded, kOnce, kAll, nullptr, steps::RemoveComponentFolders},
+        {"InstallServices", "InstallingServices(NT)", kGuarded, kListOrder, kAll, &kServicesOnNT,
+         steps::InstallServices},
         {"DoRegistryInstallation", "DoRegistryInstallation", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"UninstallRegistry", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallRegistry},
         {"InstallRegistry", nullptr, kGuarded, kListOrder, kToInstall, nullptr, steps::InstallRegistry},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,66 +24,80 @@ struct RunKind {
     Lines plan;
 };
 
+// The rows NT alone has: a plan below is the NT one, and 9x's is the same without them.
+const Lines kOnlyOnNT = {"CheckServicePermissions", "InstallServices"};
+
+Lines WithoutNTRows(const Lines& plan)
+{
+    Lines lines;
+    for (const std::string& line : plan) {
+        std::string name = line.substr(0, line.find_first_of(": "));
+        if (std::find(kOnlyOnNT.begin(), kOnlyOnNT.end(), name) == kOnlyOnNT.end())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
 // Components: setup.inf, a.inf with its child a1.inf, b.inf. States: 1 to install, 2 to
 // remove, 3 kept, 0 left out.
 const RunKind kKinds[] = {
     {"first installation, typical", kSetupTypical, false, "", true, {1, 1, 1, 0},
-     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
+     {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // With "-l <file>": the log stays where it was.
     {"first installation, custom", kSetupCustom, false, "", false, {1, 0, 0, 1},
-     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
+     {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion"}},
     // Removes a.inf with its child, adds b.inf from the packed distribution.
     {"add/remove", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 1},
-     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
+     {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ExtractDistribution", "LogRunHeader", "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Nothing to install: nothing to unpack.
     {"add/remove that only removes", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 3},
-     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
+     {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // What was installed is installed again; b.inf, never installed, stays out.
     {"reinstall", kSetupReinstall, true, "D:\\dist\\extract.exe", true, {3, 3, 3, 0},
-     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
+     {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ReinstallInstalled: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Everything installed goes, files in reverse list order; then the script copies and Setup.ini.
     {"remove all", kSetupRemoveAll, true, "", true, {3, 3, 3, 0},
-     {"RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
+     {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "RemoveEverything: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
       "ListInstalledComponents:", "EndFileChanges", "QueueScriptCopyDeletions: setup.inf a.inf a1.inf b.inf",
       "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll",
-      "ExtractUserKey", "RemoveComponentFolders", "DoRegistryInstallation",
+      "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf", "DoRegistryInstallation",
       "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "RemoveEmptiedDestination", "LogCompletion", "MoveLogToProduct"}},
@@ -102,14 +117,15 @@ TEST(InstallationPlan, EachKindOfRunInOrder)
         record.m_bMoveLog = kind.moveLog;
         tree.SetStates(kind.states);
         const std::vector<unsigned> before = tree.States();
-        // Silent and interactive runs, on NT and on 9x, take the same steps.
+        // Silent and interactive runs take the same steps; 9x leaves out NT's own.
         for (bool silent : {true, false}) {
             for (bool nt : {true, false}) {
                 SCOPED_TRACE(silent ? "silent" : "interactive");
                 SCOPED_TRACE(nt ? "NT" : "9x");
                 record.m_bSilent = silent;
                 record.m_bNT = nt;
-                EXPECT_EQ(PlanText(PlanSteps(InstallationSteps(), record)), kind.plan);
+                const Lines expected = nt ? kind.plan : WithoutNTRows(kind.plan);
+                EXPECT_EQ(PlanText(PlanSteps(InstallationSteps(), record)), expected);
             }
         }
         // The plan changes nothing, the states of the components least of all.
@@ -132,7 +148,7 @@ TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
     EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
                               "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
                               "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl",
-                              "ExtractUserKey", "RemoveComponentFolders", "DoRegistryInstallation",
+                              "ExtractUserKey", "RemoveComponentFolders", "InstallServices", "DoRegistryInstallation",
                               "UninstallRegistry", "InstallRegistry"}));
 }
 
@@ -147,6 +163,7 @@ TEST(InstallationPlan, LogLabelsInOrder)
     EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation",
                              "DoFilesInstallation -> DoFilesInstallation", "CopySetupFiles -> CopySetupFiles",
                              "CommitFileQueue -> Commiting all operations", "UpdateAtl -> ATL installed",
+                             "InstallServices -> InstallingServices(NT)",
                              "DoRegistryInstallation -> DoRegistryInstallation",
                              "InstallFinish -> InstallFinish(TRUE)",
                              "DismissInstallation -> DismissInstallation(TRUE)"}));
