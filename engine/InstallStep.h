@@ -1,4 +1,6 @@
 #pragma once
+#include "base/OsVersion.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -37,6 +39,8 @@ struct RunFacts {
     bool bMoveLog = false;
     bool bExtractorKnown = false;
     bool bAnyToInstall = false;
+    // The system's version, as the record was given it.
+    OsVersion os;
     // Found by the commit; a plan cannot know it.
     bool bAtlRequested = false;
 };

@@ -61,6 +61,7 @@ RunFacts FactsOf(const Installer& record, const StateOf& stateOf)
     facts.nSetupType = record.m_nSetupType;
     facts.bMaintenance = record.m_bMaintenance;
     facts.bNT = record.m_bNT;
+    facts.os = record.m_osVersion;
     facts.bSilent = record.m_bSilent;
     facts.bMoveLog = record.m_bMoveLog;
     facts.bExtractorKnown = !record.m_strExtractorPath.empty();

@@ -2,6 +2,7 @@
 
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
+#include "integration/DeviceSteps.h"
 #include "integration/ServiceSteps.h"
 
 namespace {
@@ -15,6 +16,7 @@ const StepComponents kAll = StepComponents::kAll;
 const StepComponents kSelectedOnes = StepComponents::kSelected;
 const StepComponents kToInstall = StepComponents::kToInstall;
 const StepComponents kToRemove = StepComponents::kToRemove;
+const StepComponents kNotSelected = StepComponents::kNotSelected;
 } // namespace
 
 const InstallSteps& InstallationSteps()
@@ -47,11 +49,18 @@ const InstallSteps& InstallationSteps()
         {"UpdateAtl", "ATL installed", kGuarded, kOnce, kAll, &kAtlRequested, steps::UpdateAtl},
         {"ExtractUserKey", nullptr, kGuarded, kOnce, kAll, nullptr, steps::ExtractUserKey},
         {"RemoveComponentFolders", nullptr, kGuarded, kOnce, kAll, nullptr, steps::RemoveComponentFolders},
+        {"InstallDevices", "Installing devices", kGuarded, kOnce, kAll, nullptr, steps::BeginDeviceInstallation},
+        {"InstallDevice", nullptr, kGuarded, kListOrder, kSelectedOnes, &kDevicesInstallable, steps::InstallDevice},
+        {"InstallDevicesEnd", "Installing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"InstallServices", "InstallingServices(NT)", kGuarded, kListOrder, kAll, &kServicesOnNT,
          steps::InstallServices},
         {"DoRegistryInstallation", "DoRegistryInstallation", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"UninstallRegistry", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallRegistry},
         {"InstallRegistry", nullptr, kGuarded, kListOrder, kToInstall, nullptr, steps::InstallRegistry},
+        {"RemoveDevices", "Removing devices", kGuarded, kOnce, kAll, nullptr, steps::BeginDeviceRemoval},
+        // Components that were never installed too: a device may be left by an earlier product.
+        {"RemoveDevice", nullptr, kGuarded, kListOrder, kNotSelected, &kDevicesRemovable, steps::RemoveDevice},
+        {"RemoveDevicesEnd", "Removing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
 
         {"DecideRestart", nullptr, kCompletion, kOnce, kAll, nullptr, steps::DecideRestart},
         // The record and the marker are written while the backups still exist, so that a run

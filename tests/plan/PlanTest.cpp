@@ -46,8 +46,8 @@ const RunKind kKinds[] = {
       "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // With "-l <file>": the log stays where it was.
@@ -56,8 +56,8 @@ const RunKind kKinds[] = {
       "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion"}},
     // Removes a.inf with its child, adds b.inf from the packed distribution.
@@ -66,8 +66,8 @@ const RunKind kKinds[] = {
       "ExtractDistribution", "LogRunHeader", "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Nothing to install: nothing to unpack.
@@ -76,8 +76,8 @@ const RunKind kKinds[] = {
       "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // What was installed is installed again; b.inf, never installed, stays out.
@@ -86,8 +86,8 @@ const RunKind kKinds[] = {
       "ReinstallInstalled: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf",
+      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Everything installed goes, files in reverse list order; then the script copies and Setup.ini.
@@ -97,8 +97,8 @@ const RunKind kKinds[] = {
       "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
       "ListInstalledComponents:", "EndFileChanges", "QueueScriptCopyDeletions: setup.inf a.inf a1.inf b.inf",
       "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll",
-      "ExtractUserKey", "RemoveComponentFolders", "InstallServices: setup.inf a.inf a1.inf b.inf", "DoRegistryInstallation",
-      "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:",
+      "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice:", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "DoRegistryInstallation",
+      "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:", "RemoveDevices", "RemoveDevice: setup.inf a.inf a1.inf b.inf", "RemoveDevicesEnd",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "RemoveEmptiedDestination", "LogCompletion", "MoveLogToProduct"}},
 };
@@ -148,8 +148,8 @@ TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
     EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
                               "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
                               "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl",
-                              "ExtractUserKey", "RemoveComponentFolders", "InstallServices", "DoRegistryInstallation",
-                              "UninstallRegistry", "InstallRegistry"}));
+                              "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice", "InstallDevicesEnd", "InstallServices", "DoRegistryInstallation",
+                              "UninstallRegistry", "InstallRegistry", "RemoveDevices", "RemoveDevice", "RemoveDevicesEnd"}));
 }
 
 // The lines the log shows before the steps that have one, in order: administrators and the
@@ -163,8 +163,51 @@ TEST(InstallationPlan, LogLabelsInOrder)
     EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation",
                              "DoFilesInstallation -> DoFilesInstallation", "CopySetupFiles -> CopySetupFiles",
                              "CommitFileQueue -> Commiting all operations", "UpdateAtl -> ATL installed",
+                             "InstallDevices -> Installing devices", "InstallDevicesEnd -> Installing devices end",
                              "InstallServices -> InstallingServices(NT)",
                              "DoRegistryInstallation -> DoRegistryInstallation",
+                             "RemoveDevices -> Removing devices", "RemoveDevicesEnd -> Removing devices end",
                              "InstallFinish -> InstallFinish(TRUE)",
                              "DismissInstallation -> DismissInstallation(TRUE)"}));
+}
+
+// Devices are installed on Windows 98/ME and 2000 on, removed on 2000 on only; the rows that
+// say why not are there on every system.
+TEST(InstallationPlan, DeviceRowsFollowTheWindowsVersion)
+{
+    struct VersionCase {
+        const char* szName;
+        unsigned long nPlatform, nMajor, nMinor;
+        bool bInstalls, bRemoves;
+    };
+    const VersionCase cases[] = {
+        {"Windows 95", VER_PLATFORM_WIN32_WINDOWS, 4, 0, false, false},
+        {"Windows 98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, true, false},
+        {"Windows ME", VER_PLATFORM_WIN32_WINDOWS, 4, 90, true, false},
+        {"NT 4.0", VER_PLATFORM_WIN32_NT, 4, 0, false, false},
+        {"Windows 2000", VER_PLATFORM_WIN32_NT, 5, 0, true, true},
+        {"Windows 7", VER_PLATFORM_WIN32_NT, 6, 1, true, true},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ProductTree tree;
+        Installer& record = tree.Record();
+        record.m_osVersion.bValid = true;
+        record.m_osVersion.nPlatformId = c.nPlatform;
+        record.m_osVersion.nMajor = c.nMajor;
+        record.m_osVersion.nMinor = c.nMinor;
+        tree.SetStates({1, 1, 1, 0});
+        Lines devices;
+        for (const std::string& line : PlanText(PlanSteps(InstallationSteps(), record)))
+            if (line.find("Device") != std::string::npos)
+                devices.push_back(line);
+        Lines expected = {"InstallDevices"};
+        if (c.bInstalls)
+            expected.push_back("InstallDevice: setup.inf a.inf a1.inf");
+        expected.insert(expected.end(), {"InstallDevicesEnd", "RemoveDevices"});
+        if (c.bRemoves)
+            expected.push_back("RemoveDevice: b.inf");
+        expected.push_back("RemoveDevicesEnd");
+        EXPECT_EQ(devices, expected);
+    }
 }
