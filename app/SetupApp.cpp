@@ -7,6 +7,7 @@
 #include "base/SystemLibrary.h"
 #include "base/FolderRemoval.h"
 #include "engine/RunRecovery.h"
+#include "integration/LogonSteps.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>
@@ -230,6 +231,9 @@ bool CSetupApp::InitInstance()
         log.Write("Starting Silent Setup").EndLine();
         SilentSetup();
     } else {
+        // Our loader would push another security program's GINA out of the chain: its user decides.
+        if (!ConfirmForeignLogon(in))
+            return false;
         log.Write("Starting Interactive Setup").EndLine();
         InteractiveSetup();
     }

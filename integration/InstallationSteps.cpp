@@ -2,6 +2,7 @@
 
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
+#include "integration/LogonSteps.h"
 #include "integration/DeviceSteps.h"
 #include "integration/ServiceSteps.h"
 
@@ -37,6 +38,7 @@ const InstallSteps& InstallationSteps()
         {"SavePreservedFiles", nullptr, kPreparation, kOnce, kAll, nullptr, steps::SavePreservedFiles},
 
         {"PrepareInstallation", "PrepareInstallation", kGuarded, kOnce, kAll, nullptr, steps::PrepareInstallation},
+        {"RemoveGinaChain", nullptr, kGuarded, kOnce, kAll, &kLogonChainOnNT, steps::RemoveGinaChain},
         {"DoFilesInstallation", "DoFilesInstallation", kGuarded, kOnce, kAll, nullptr, steps::BeginFileChanges},
         {"UninstallFiles", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallFiles},
         {"InstallFiles", nullptr, kGuarded, kListOrder, kToInstall, nullptr, steps::InstallFiles},

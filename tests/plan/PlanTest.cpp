@@ -25,7 +25,7 @@ struct RunKind {
 };
 
 // The rows NT alone has: a plan below is the NT one, and 9x's is the same without them.
-const Lines kOnlyOnNT = {"CheckServicePermissions", "InstallServices"};
+const Lines kOnlyOnNT = {"CheckServicePermissions", "InstallServices", "RemoveGinaChain"};
 
 Lines WithoutNTRows(const Lines& plan)
 {
@@ -44,7 +44,7 @@ const RunKind kKinds[] = {
     {"first installation, typical", kSetupTypical, false, "", true, {1, 1, 1, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
-      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "PrepareInstallation", "RemoveGinaChain", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
@@ -54,7 +54,7 @@ const RunKind kKinds[] = {
     {"first installation, custom", kSetupCustom, false, "", false, {1, 0, 0, 1},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
-      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
+      "PrepareInstallation", "RemoveGinaChain", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
@@ -64,7 +64,7 @@ const RunKind kKinds[] = {
     {"add/remove", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 1},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ExtractDistribution", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
+      "PrepareInstallation", "RemoveGinaChain", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
@@ -74,7 +74,7 @@ const RunKind kKinds[] = {
     {"add/remove that only removes", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 3},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
-      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
+      "PrepareInstallation", "RemoveGinaChain", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
@@ -84,7 +84,7 @@ const RunKind kKinds[] = {
     {"reinstall", kSetupReinstall, true, "D:\\dist\\extract.exe", true, {3, 3, 3, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ReinstallInstalled: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "PrepareInstallation", "RemoveGinaChain", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
@@ -94,7 +94,7 @@ const RunKind kKinds[] = {
     {"remove all", kSetupRemoveAll, true, "", true, {3, 3, 3, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "RemoveEverything: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
+      "PrepareInstallation", "RemoveGinaChain", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
       "ListInstalledComponents:", "EndFileChanges", "QueueScriptCopyDeletions: setup.inf a.inf a1.inf b.inf",
       "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll",
       "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice:", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "DoRegistryInstallation",
@@ -145,7 +145,7 @@ TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
         if (step.nStage == StepStage::kGuarded)
             guarded.push_back(step.szName);
     }
-    EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
+    EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "RemoveGinaChain", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
                               "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
                               "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl",
                               "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice", "InstallDevicesEnd", "InstallServices", "DoRegistryInstallation",
