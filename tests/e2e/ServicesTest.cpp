@@ -165,7 +165,7 @@ TEST_F(Services, InstallAddsThemAndRemovalDeletesThem)
     const std::string sections =
         "[DefaultInstall.Services]\r\n" + AddService("GatePlain") + "[" +
         PlatformSection("DefaultInstall") + "]\r\n" + AddService("GatePlatform") +
-        // Not this Part's: only the numbered platform section is carried out.
+        // Never used: only the platform section with its version number is carried out.
         "[DefaultInstall.NT.Services]\r\n" + AddService("GateNever") +
         InstallSection("GatePlain", "gatesvc.exe") + InstallSection("GatePlatform", "gatesvc.exe", SERVICE_AUTO_START) +
         InstallSection("GateNever", "gatesvc.exe") + "[DefaultUninstall.Services]\r\nDelService=GatePlain\r\n[" +
@@ -264,6 +264,34 @@ TEST_F(Services, AMissingInstallSectionFailsTheRunAndTheRollbackTakesTheServices
     EXPECT_NE(log.find("ERROR : Unknown error occuped, installation breaked.\r\n", failed), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR STEP = InstallServices (client.inf)"), std::string::npos) << log;
     EXPECT_NE(log.find("Rollback: service GateMade deleted"), std::string::npos) << log;
+}
+
+// A service that was there before the run and that the run pointed at its own program gets its
+// own configuration back when the run fails: it must not point at a file the rollback deleted.
+TEST_F(Services, AFailedRunPutsBackTheConfigurationOfAServiceItChanged)
+{
+    const std::string sections = "[DefaultInstall.Services]\r\n" + AddService("GateOlder") +
+                                 InstallSection("GateOlder", "gatesvc.exe", SERVICE_AUTO_START) + "[" +
+                                 PlatformSection("DefaultInstall") + "]\r\nAddService=GateBroken,,GateBroken.Missing\r\n";
+    WriteServiceProduct("client.inf", "Client", sections, {"GateOlder", "GateBroken"});
+    const std::string older = m_dist.PathOf("older\\older.exe");
+    {
+        UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+        ASSERT_TRUE(manager);
+        UniqueServiceHandle service(CreateServiceA(manager.get(), "GateOlder", "GateOlder", SERVICE_ALL_ACCESS,
+                                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                                   SERVICE_ERROR_NORMAL, older.c_str(), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr));
+        ASSERT_TRUE(service) << GetLastError();
+    }
+    SetupResult r = InstallFirst(Instructions(1), kFailedAnswers, " -r");
+    EXPECT_EQ(r.exitCode, kUnknownFailure) << r.driver.transcriptText << FailedRunsLog();
+    const Config after = QueryConfig("GateOlder");
+    ASSERT_TRUE(after.bExists);
+    EXPECT_EQ(after.strBinary, older);
+    EXPECT_EQ(after.dwStart, static_cast<DWORD>(SERVICE_DEMAND_START));
+    const std::string log = FailedRunsLog();
+    EXPECT_NE(log.find("Rollback: configuration of service GateOlder put back"), std::string::npos) << log;
 }
 
 // A run that removes a service and then fails puts it back as it was, pointing at its program
