@@ -4,6 +4,7 @@
 #include "engine/Installer.h"
 #include "integration/LogonSteps.h"
 #include "integration/DeviceSteps.h"
+#include "integration/OcxSteps.h"
 #include "integration/ServiceSteps.h"
 
 namespace {
@@ -39,6 +40,7 @@ const InstallSteps& InstallationSteps()
 
         {"PrepareInstallation", "PrepareInstallation", kGuarded, kOnce, kAll, nullptr, steps::PrepareInstallation},
         {"RemoveGinaChain", nullptr, kGuarded, kOnce, kAll, &kLogonChainOnNT, steps::RemoveGinaChain},
+        {"RemoveOCXs", "RemoveOCXs", kGuarded, kReverseOrder, kToRemove, nullptr, steps::RemoveOcx},
         {"DoFilesInstallation", "DoFilesInstallation", kGuarded, kOnce, kAll, nullptr, steps::BeginFileChanges},
         {"UninstallFiles", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallFiles},
         {"InstallFiles", nullptr, kGuarded, kListOrder, kToInstall, nullptr, steps::InstallFiles},
@@ -56,6 +58,7 @@ const InstallSteps& InstallationSteps()
         {"InstallDevicesEnd", "Installing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"InstallServices", "InstallingServices(NT)", kGuarded, kListOrder, kAll, &kServicesOnNT,
          steps::InstallServices},
+        {"InstallOCXs", "InstallOCXs", kGuarded, kReverseOrder, kToInstall, nullptr, steps::InstallOcx},
         {"DoRegistryInstallation", "DoRegistryInstallation", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"UninstallRegistry", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallRegistry},
         {"InstallRegistry", nullptr, kGuarded, kListOrder, kToInstall, nullptr, steps::InstallRegistry},
