@@ -154,8 +154,10 @@ DWORD RemoveOcx(StepContext& context)
     ForEachModule(
         context, component, "RemoveOCX",
         [&](const std::string& path) {
-            modules::ModuleOutcome outcome = modules::UnregisterSharedModule(
-                path, context.Log(), [&](const std::string& file) { return context.BackupFile(file); });
+            modules::ModuleFileHooks hooks;
+            hooks.backupFile = [&](const std::string& file) { return context.BackupFile(file); };
+            hooks.noteInUse = [&](const std::string& file) { context.Record().NoteInUseFile(file); };
+            modules::ModuleOutcome outcome = modules::UnregisterSharedModule(path, context.Log(), hooks);
             UndoRemovalOnFailure(context, path, outcome);
             return outcome;
         },

@@ -5,6 +5,7 @@
 #include "base/Registry.h"
 #include "base/SetupLog.h"
 #include "engine/Installer.h"
+#include "engine/SavedCopy.h"
 #include "integration/SharedModuleRules.h"
 
 #include <ctime>
@@ -305,8 +306,7 @@ ModuleOutcome RegisterSharedModule(bool copyDelayed, const std::string& modulePa
     return outcome;
 }
 
-ModuleOutcome UnregisterSharedModule(const std::string& modulePath, SetupLog& log,
-                                     const std::function<DWORD(const std::string&)>& backupFile)
+ModuleOutcome UnregisterSharedModule(const std::string& modulePath, SetupLog& log, const ModuleFileHooks& hooks)
 {
     ModuleOutcome outcome;
     const std::string system = SystemFolder(log);
@@ -389,8 +389,9 @@ ModuleOutcome UnregisterSharedModule(const std::string& modulePath, SetupLog& lo
         return Failed(outcome, ERROR_FILENAME_EXCED_RANGE);
     }
     if (IsFile(modulePath)) {
-        const DWORD error = backupFile ? backupFile(modulePath) : 0;
-        if (error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        const DWORD error = hooks.backupFile ? hooks.backupFile(modulePath) : 0;
+        // A held copy cannot go now either: it is deleted at the next start.
+        if (error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && !IsSharingError(error)) {
             log.Printf("removing ocx: can't delete %s without its backup (error %lu)\n", modulePath.c_str(),
                        static_cast<unsigned long>(error));
             return Failed(outcome, error);
@@ -404,6 +405,8 @@ ModuleOutcome UnregisterSharedModule(const std::string& modulePath, SetupLog& lo
     if (!DeleteFileA(modulePath.c_str())) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            if (hooks.noteInUse)
+                hooks.noteInUse(modulePath);
             if (!ScheduleRename(modulePath, nullptr)) {
                 log.Printf("removing ocx: can't delete %s (error %lu)\n", modulePath.c_str(),
                            static_cast<unsigned long>(error));

@@ -33,11 +33,17 @@ struct ModuleOutcome {
 // start, so it cannot be registered now.
 ModuleOutcome RegisterSharedModule(bool copyDelayed, const std::string& modulePath, SetupLog& log);
 
+// What the run keeps of the last copy before it deletes it.
+struct ModuleFileHooks {
+    // Saves the file for a rollback: 0, else the error (a sharing error: the file is held).
+    std::function<DWORD(const std::string&)> backupFile;
+    // A held file, deleted at the next start: the run's rollback leaves it as it is.
+    std::function<void(const std::string&)> noteInUse;
+};
+
 // Takes one copy off its module's list; registers a copy that remains, or unregisters and deletes
-// the last one. `backupFile` saves the last copy for a rollback before it is deleted (0, else the
-// error that keeps it from being deleted).
-ModuleOutcome UnregisterSharedModule(const std::string& modulePath, SetupLog& log,
-                                     const std::function<DWORD(const std::string&)>& backupFile);
+// the last one (at the next start when it is held).
+ModuleOutcome UnregisterSharedModule(const std::string& modulePath, SetupLog& log, const ModuleFileHooks& hooks);
 
 // The module key and its "Location" as they are now.
 LocationState ReadLocationState(const std::string& fileName);

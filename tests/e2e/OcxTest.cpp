@@ -276,6 +276,48 @@ TEST_F(SharedModules, FailedRegistrationIsLeftToTheNextStart)
     }
 }
 
+// A module held open by someone: a reinstall's copy of it waits for the next start, and so does
+// its registration; a removal leaves its deletion to the next start.
+TEST_F(SharedModules, HeldModuleIsLeftToTheNextStart)
+{
+    Distribution alpha;
+    WriteModuleProduct(alpha, {"Alpha", "", ""}, m_module);
+    ASSERT_EQ(Install(alpha, "Alpha").exitCode, 0) << FailedRunsLog() << LogOf("Alpha");
+    const auto pendingBefore = PendingRenames();
+    HANDLE held = CreateFileA(ModuleOf("Alpha").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::vector<std::string> before = RunOnceNames();
+
+    SetupResult reinstalled = Maintain(alpha, "Alpha", 32);
+    EXPECT_EQ(reinstalled.exitCode, -16) << reinstalled.driver.transcriptText << MaintenanceLog();
+    std::string log = MaintenanceLog();
+    EXPECT_NE(log.find("InstallOCXs\r\nocx = \"" + ModuleOf("Alpha") + "\"\r\nOperation delayed\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("RegSvr32.exe return", log.find("InstallOCXs")), std::string::npos) << "not registered now";
+    std::vector<std::string> fresh;
+    for (const std::string& name : RunOnceNames())
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            fresh.push_back(name);
+    ASSERT_EQ(fresh.size(), 1u) << log;
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kRunOnceKey, fresh[0]).value_or("<none>"),
+              "\"" + SystemFolder() + "\\RegSvr32.exe\" /s \"" + ModuleOf("Alpha") + "\"");
+
+    SetupResult removed = Maintain(alpha, "Alpha", 64);
+    EXPECT_EQ(removed.exitCode, -16) << removed.driver.transcriptText << MaintenanceLog();
+    log = MaintenanceLog();
+    EXPECT_NE(log.find("removing ocx: " + ModuleOf("Alpha") + " is in use (error 32): it is deleted at the next restart\r\n"
+                       "Operation delayed\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kModulesKey));
+    bool deletionPending = false;
+    for (const PendingRename& rename : NewPendingRenames(pendingBefore, PendingRenames()))
+        deletionPending = deletionPending || (PendingPath(rename.source) == ModuleOf("Alpha") && rename.target.empty());
+    EXPECT_TRUE(deletionPending) << DescribePendingRenames(PendingRenames());
+    CloseHandle(held);
+}
+
 // Lines after the first InstallOCX line are module entries whatever their key; lines before it
 // are not.
 TEST_F(SharedModules, EveryLineAfterTheFirstModuleLineIsAModule)
