@@ -194,16 +194,16 @@ DWORD CheckServicePermissions(StepContext& context)
     if (!component.IsToInstall() && !component.IsToRemove())
         return 0;
     const bool installing = component.IsToInstall();
-    const std::vector<ServiceSection> sections =
-        PresentSections(component, installing ? "DefaultInstall" : "DefaultUninstall", context.Record().m_nOsMajor);
+    const std::vector<ServiceSection> sections = PresentSections(
+        component, installing ? "DefaultInstall" : "DefaultUninstall", context.Record().m_nOsMajor);
     if (sections.empty())
         return 0;
     SystemServiceProbe probe;
     const ServiceRefusal refusal = CheckServiceRights(sections, installing, component.FileName(), probe, context.Log());
     if (refusal.dwResult == 0)
         return 0;
-    const ServiceRefusalMessage message =
-        RefusalMessageOf(refusal.dwResult, context.Record().m_strProductName, refusal.strService);
+    const ServiceRefusalMessage message = RefusalMessageOf(refusal.dwResult, context.Record().m_strProductName,
+                                                           refusal.strService);
     if (message.strText.empty())
         return refusal.dwResult;
     context.Log().Write(message.strText).EndLine();
@@ -217,8 +217,8 @@ DWORD InstallServices(StepContext& context)
     if (!component.IsToInstall() && !component.IsToRemove())
         return 0;
     const bool installing = component.IsToInstall();
-    const std::vector<ServiceSection> sections =
-        PresentSections(component, installing ? "DefaultInstall" : "DefaultUninstall", context.Record().m_nOsMajor);
+    const std::vector<ServiceSection> sections = PresentSections(
+        component, installing ? "DefaultInstall" : "DefaultUninstall", context.Record().m_nOsMajor);
     if (sections.empty())
         return 0;
     SetupLog& log = context.Log();

@@ -188,8 +188,7 @@ bool SameServiceConfig(const ServiceConfig& a, const ServiceConfig& b)
         return true;
     return a.dwType == b.dwType && a.dwStart == b.dwStart && a.dwErrorControl == b.dwErrorControl &&
            a.strBinary == b.strBinary && a.strGroup == b.strGroup && a.strDependencies == b.strDependencies &&
-           a.strAccount == b.strAccount && a.strDisplayName == b.strDisplayName &&
-           a.strDescription == b.strDescription;
+           a.strAccount == b.strAccount && a.strDisplayName == b.strDisplayName && a.strDescription == b.strDescription;
 }
 
 ServiceConfig ReadServiceConfig(const std::string& name, SetupLog& log)
@@ -210,8 +209,8 @@ ServiceConfig ReadServiceConfig(const std::string& name, SetupLog& log)
     QueryServiceConfigA(service.get(), nullptr, 0, &needed);
     std::vector<DWORD> buffer(needed / sizeof(DWORD) + 1);
     auto* query = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    if (needed == 0 || !QueryServiceConfigA(service.get(), query, static_cast<DWORD>(buffer.size() * sizeof(DWORD)),
-                                            &needed)) {
+    if (needed == 0 ||
+        !QueryServiceConfigA(service.get(), query, static_cast<DWORD>(buffer.size() * sizeof(DWORD)), &needed)) {
         log.Printf("Cannot read the configuration of service %s, error %lu\n", name.c_str(), GetLastError());
         return config;
     }
@@ -251,7 +250,8 @@ void DeleteCreatedService(const std::string& name, SetupLog& log)
     UniqueServiceHandle manager = OpenLocalManager(SC_MANAGER_CONNECT, name, log);
     if (!manager)
         return;
-    UniqueServiceHandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    UniqueServiceHandle service(
+        OpenServiceA(manager.get(), name.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (!service) {
         log.Printf("Rollback: cannot open service %s to delete it, error %lu\n", name.c_str(), GetLastError());
         return;
@@ -270,10 +270,10 @@ void RecreateService(const std::string& name, const ServiceConfig& config, Setup
     if (!manager)
         return;
     // A user account's password is not to be had: such a service comes back without one.
-    UniqueServiceHandle service(CreateServiceA(
-        manager.get(), name.c_str(), OrNull(config.strDisplayName), SERVICE_ALL_ACCESS, config.dwType, config.dwStart,
-        config.dwErrorControl, config.strBinary.c_str(), OrNull(config.strGroup), nullptr,
-        config.strDependencies.c_str(), OrNull(config.strAccount), nullptr));
+    UniqueServiceHandle service(CreateServiceA(manager.get(), name.c_str(), OrNull(config.strDisplayName),
+                                               SERVICE_ALL_ACCESS, config.dwType, config.dwStart, config.dwErrorControl,
+                                               config.strBinary.c_str(), OrNull(config.strGroup), nullptr,
+                                               config.strDependencies.c_str(), OrNull(config.strAccount), nullptr));
     if (!service) {
         // 1072: the removal waits for a restart; nothing can bring it back before that.
         log.Printf("Rollback: cannot put back service %s, error %lu\n", name.c_str(), GetLastError());
@@ -289,7 +289,8 @@ void RestoreServiceConfig(const std::string& name, const ServiceConfig& config, 
     UniqueServiceHandle manager = OpenLocalManager(SC_MANAGER_CONNECT, name, log);
     if (!manager)
         return;
-    UniqueServiceHandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_CHANGE_CONFIG | SERVICE_QUERY_CONFIG));
+    UniqueServiceHandle service(
+        OpenServiceA(manager.get(), name.c_str(), SERVICE_CHANGE_CONFIG | SERVICE_QUERY_CONFIG));
     if (!service) {
         log.Printf("Rollback: cannot open service %s to put back its configuration, error %lu\n", name.c_str(),
                    GetLastError());

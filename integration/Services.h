@@ -43,7 +43,7 @@ protected:
 
 // Why an existing service cannot be installed again, found before anything is touched.
 struct ServiceRefusal {
-    DWORD dwResult = 0;   // 0, 5 (access denied) or 1072 (marked for deletion)
+    DWORD dwResult = 0;     // 0, 5 (access denied) or 1072 (marked for deletion)
     std::string strService; // the refusing service; empty when the manager refused
 };
 

@@ -99,7 +99,8 @@ void ExpectStartsAndStops(const std::string& name)
 void DeleteServiceIfThere(const std::string& name)
 {
     UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    UniqueServiceHandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    UniqueServiceHandle service(
+        OpenServiceA(manager.get(), name.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (!service)
         return;
     SERVICE_STATUS status = {};
@@ -109,15 +110,13 @@ void DeleteServiceIfThere(const std::string& name)
 }
 
 // An AddService line, and the install section it names for the stand-in under `program`.
-std::string AddService(const std::string& name)
-{
-    return "AddService=" + name + ",," + name + ".Install\r\n";
-}
+std::string AddService(const std::string& name) { return "AddService=" + name + ",," + name + ".Install\r\n"; }
 
 std::string InstallSection(const std::string& name, const std::string& program, int startType = SERVICE_DEMAND_START)
 {
-    return "[" + name + ".Install]\r\nDisplayName=\"" + name + "\"\r\nServiceType=16\r\nStartType=" +
-           std::to_string(startType) + "\r\nErrorControl=1\r\nServiceBinary=%65600%\\" + program + "\r\n";
+    return "[" + name + ".Install]\r\nDisplayName=\"" + name +
+           "\"\r\nServiceType=16\r\nStartType=" + std::to_string(startType) +
+           "\r\nErrorControl=1\r\nServiceBinary=%65600%\\" + program + "\r\n";
 }
 
 class ServiceProduct : public InstallBase {
@@ -162,14 +161,15 @@ class Services : public ServiceProduct {};
 
 TEST_F(Services, InstallAddsThemAndRemovalDeletesThem)
 {
-    const std::string sections =
-        "[DefaultInstall.Services]\r\n" + AddService("GatePlain") + "[" +
-        PlatformSection("DefaultInstall") + "]\r\n" + AddService("GatePlatform") +
-        // Never used: only the platform section with its version number is carried out.
-        "[DefaultInstall.NT.Services]\r\n" + AddService("GateNever") +
-        InstallSection("GatePlain", "gatesvc.exe") + InstallSection("GatePlatform", "gatesvc.exe", SERVICE_AUTO_START) +
-        InstallSection("GateNever", "gatesvc.exe") + "[DefaultUninstall.Services]\r\nDelService=GatePlain\r\n[" +
-        PlatformSection("DefaultUninstall") + "]\r\nDelService=GatePlatform\r\n";
+    const std::string sections = "[DefaultInstall.Services]\r\n" + AddService("GatePlain") + "[" +
+                                 PlatformSection("DefaultInstall") + "]\r\n" + AddService("GatePlatform") +
+                                 // Never used: only the platform section with its version number is carried out.
+                                 "[DefaultInstall.NT.Services]\r\n" + AddService("GateNever") +
+                                 InstallSection("GatePlain", "gatesvc.exe") +
+                                 InstallSection("GatePlatform", "gatesvc.exe", SERVICE_AUTO_START) +
+                                 InstallSection("GateNever", "gatesvc.exe") +
+                                 "[DefaultUninstall.Services]\r\nDelService=GatePlain\r\n[" +
+                                 PlatformSection("DefaultUninstall") + "]\r\nDelService=GatePlatform\r\n";
     WriteServiceProduct("client.inf", "Client", sections, {"GatePlain", "GatePlatform", "GateNever"});
 
     SetupResult r = InstallFirst(Instructions(1), kAnswerAll, " -r");
@@ -202,7 +202,8 @@ TEST_F(Services, InstallAddsThemAndRemovalDeletesThem)
     EXPECT_NE(log.find("Service operation successed.\r\n", first), std::string::npos) << log;
     EXPECT_NE(log.find("Service operation successed.\r\n", second), std::string::npos) << log;
     // The probe ran before the run's header: nothing of the product was there to refuse it.
-    const size_t probe = log.find("client.inf :Checking permission Adding service GatePlain\r\nfrom[DefaultInstall.Services]\r\n");
+    const size_t probe = log.find(
+        "client.inf :Checking permission Adding service GatePlain\r\nfrom[DefaultInstall.Services]\r\n");
     ASSERT_NE(probe, std::string::npos) << log;
     EXPECT_LT(probe, log.find("Beginning installation at "));
     EXPECT_EQ(log.find("WARNING: service"), std::string::npos) << log;
@@ -272,16 +273,16 @@ TEST_F(Services, AFailedRunPutsBackTheConfigurationOfAServiceItChanged)
 {
     const std::string sections = "[DefaultInstall.Services]\r\n" + AddService("GateOlder") +
                                  InstallSection("GateOlder", "gatesvc.exe", SERVICE_AUTO_START) + "[" +
-                                 PlatformSection("DefaultInstall") + "]\r\nAddService=GateBroken,,GateBroken.Missing\r\n";
+                                 PlatformSection("DefaultInstall") +
+                                 "]\r\nAddService=GateBroken,,GateBroken.Missing\r\n";
     WriteServiceProduct("client.inf", "Client", sections, {"GateOlder", "GateBroken"});
     const std::string older = m_dist.PathOf("older\\older.exe");
     {
         UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
         ASSERT_TRUE(manager);
-        UniqueServiceHandle service(CreateServiceA(manager.get(), "GateOlder", "GateOlder", SERVICE_ALL_ACCESS,
-                                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                                   SERVICE_ERROR_NORMAL, older.c_str(), nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr));
+        UniqueServiceHandle service(CreateServiceA(
+            manager.get(), "GateOlder", "GateOlder", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+            SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, older.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
         ASSERT_TRUE(service) << GetLastError();
     }
     SetupResult r = InstallFirst(Instructions(1), kFailedAnswers, " -r");

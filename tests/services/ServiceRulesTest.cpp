@@ -19,8 +19,8 @@ const DWORD kUnreadable = ServiceProbe::kUnreadable;
 
 // How the fake service manager answers for one service.
 struct FakeService {
-    DWORD dwOpen = 0;      // 1060: there is none
-    DWORD dwRewrite = 0;   // or kUnreadable
+    DWORD dwOpen = 0;    // 1060: there is none
+    DWORD dwRewrite = 0; // or kUnreadable
     DWORD dwChange = 0;
 };
 
@@ -79,37 +79,116 @@ const std::vector<ServiceSection> kTwoSections = {{"DefaultInstall.Services", {"
 
 const RightsCase kRightsCases[] = {
     {"services that do not exist yet are passed over", true, 0, {}, kOneSection, 0, "", {"Alpha", "Beta"}, {}},
-    {"existing services that can be changed", true, 0, {{"Alpha", {}}, {"Beta", {}}}, kOneSection, 0, "",
-     {"Alpha", "Beta"}, {"Alpha", "Beta"}},
-    {"a service marked for deletion stops the probe", true, 0,
-     {{"Alpha", {0, ERROR_SERVICE_MARKED_FOR_DELETE, 0}}, {"Beta", {}}}, kOneSection, 1072, "Alpha", {"Alpha"},
+    {"existing services that can be changed",
+     true,
+     0,
+     {{"Alpha", {}}, {"Beta", {}}},
+     kOneSection,
+     0,
+     "",
+     {"Alpha", "Beta"},
+     {"Alpha", "Beta"}},
+    {"a service marked for deletion stops the probe",
+     true,
+     0,
+     {{"Alpha", {0, ERROR_SERVICE_MARKED_FOR_DELETE, 0}}, {"Beta", {}}},
+     kOneSection,
+     1072,
+     "Alpha",
+     {"Alpha"},
      {"Alpha"}},
-    {"a service this user may not change", true, 0, {{"Beta", {0, ERROR_ACCESS_DENIED, 0}}}, kOneSection, 5, "Beta",
-     {"Alpha", "Beta"}, {"Beta"}},
-    {"another write failure stops the probe but lets the run go on", true, 0,
-     {{"Alpha", {0, ERROR_INVALID_PARAMETER, 0}}, {"Beta", {0, ERROR_ACCESS_DENIED, 0}}}, kOneSection, 0, "",
-     {"Alpha"}, {"Alpha"}},
-    {"a security that cannot be read is passed over", true, 0,
-     {{"Alpha", {0, kUnreadable, ERROR_SERVICE_MARKED_FOR_DELETE}}, {"Beta", {}}}, kOneSection, 0, "",
-     {"Alpha", "Beta"}, {"Alpha", "Beta"}},
-    {"a written-back security that hides the deletion: the change of nothing tells", true, 0,
-     {{"Alpha", {0, 0, ERROR_SERVICE_MARKED_FOR_DELETE}}}, kOneSection, 1072, "Alpha", {"Alpha"}, {"Alpha"}},
-    {"removal probes nothing", false, 0,
-     {{"Alpha", {0, ERROR_SERVICE_MARKED_FOR_DELETE, ERROR_SERVICE_MARKED_FOR_DELETE}}}, kOneSection, 0, "",
-     {"Alpha", "Beta"}, {}},
-    {"removal of a service that cannot be opened", false, 0, {{"Alpha", {ERROR_ACCESS_DENIED, 0, 0}}}, kOneSection, 0,
-     "", {"Alpha", "Beta"}, {}},
+    {"a service this user may not change",
+     true,
+     0,
+     {{"Beta", {0, ERROR_ACCESS_DENIED, 0}}},
+     kOneSection,
+     5,
+     "Beta",
+     {"Alpha", "Beta"},
+     {"Beta"}},
+    {"another write failure stops the probe but lets the run go on",
+     true,
+     0,
+     {{"Alpha", {0, ERROR_INVALID_PARAMETER, 0}}, {"Beta", {0, ERROR_ACCESS_DENIED, 0}}},
+     kOneSection,
+     0,
+     "",
+     {"Alpha"},
+     {"Alpha"}},
+    {"a security that cannot be read is passed over",
+     true,
+     0,
+     {{"Alpha", {0, kUnreadable, ERROR_SERVICE_MARKED_FOR_DELETE}}, {"Beta", {}}},
+     kOneSection,
+     0,
+     "",
+     {"Alpha", "Beta"},
+     {"Alpha", "Beta"}},
+    {"a written-back security that hides the deletion: the change of nothing tells",
+     true,
+     0,
+     {{"Alpha", {0, 0, ERROR_SERVICE_MARKED_FOR_DELETE}}},
+     kOneSection,
+     1072,
+     "Alpha",
+     {"Alpha"},
+     {"Alpha"}},
+    {"removal probes nothing",
+     false,
+     0,
+     {{"Alpha", {0, ERROR_SERVICE_MARKED_FOR_DELETE, ERROR_SERVICE_MARKED_FOR_DELETE}}},
+     kOneSection,
+     0,
+     "",
+     {"Alpha", "Beta"},
+     {}},
+    {"removal of a service that cannot be opened",
+     false,
+     0,
+     {{"Alpha", {ERROR_ACCESS_DENIED, 0, 0}}},
+     kOneSection,
+     0,
+     "",
+     {"Alpha", "Beta"},
+     {}},
     {"no right to open the service manager", true, ERROR_ACCESS_DENIED, {{"Alpha", {}}}, kOneSection, 5, "", {}, {}},
     {"the manager fails otherwise", true, RPC_S_SERVER_UNAVAILABLE, {{"Alpha", {}}}, kOneSection, 0, "", {}, {}},
-    {"a service that cannot be opened for a change", true, 0, {{"Alpha", {ERROR_ACCESS_DENIED, 0, 0}}}, kOneSection, 5,
-     "Alpha", {"Alpha"}, {}},
-    {"a service that fails to open otherwise is passed over", true, 0,
-     {{"Alpha", {ERROR_INVALID_NAME, 0, 0}}, {"Beta", {}}}, kOneSection, 0, "", {"Alpha", "Beta"}, {"Beta"}},
-    {"a refusal in the plain section keeps the platform's from being probed", true, 0,
-     {{"Alpha", {0, ERROR_SERVICE_MARKED_FOR_DELETE, 0}}, {"Beta", {}}}, kTwoSections, 1072, "Alpha", {"Alpha"},
+    {"a service that cannot be opened for a change",
+     true,
+     0,
+     {{"Alpha", {ERROR_ACCESS_DENIED, 0, 0}}},
+     kOneSection,
+     5,
+     "Alpha",
+     {"Alpha"},
+     {}},
+    {"a service that fails to open otherwise is passed over",
+     true,
+     0,
+     {{"Alpha", {ERROR_INVALID_NAME, 0, 0}}, {"Beta", {}}},
+     kOneSection,
+     0,
+     "",
+     {"Alpha", "Beta"},
+     {"Beta"}},
+    {"a refusal in the plain section keeps the platform's from being probed",
+     true,
+     0,
+     {{"Alpha", {0, ERROR_SERVICE_MARKED_FOR_DELETE, 0}}, {"Beta", {}}},
+     kTwoSections,
+     1072,
+     "Alpha",
+     {"Alpha"},
      {"Alpha"}},
-    {"both sections are probed, the plain one first", true, 0, {{"Alpha", {}}, {"Beta", {}}}, kTwoSections, 0, "",
-     {"Alpha", "Beta"}, {"Alpha", "Beta"}},
+    {"both sections are probed, the plain one first",
+     true,
+     0,
+     {{"Alpha", {}}, {"Beta", {}}},
+     kTwoSections,
+     0,
+     "",
+     {"Alpha", "Beta"},
+     {"Alpha", "Beta"}},
 };
 
 TEST(ServiceRights, RuleTable)
@@ -149,18 +228,17 @@ TEST(ServiceRights, LogLines)
         CheckServiceRights(kOneSection, true, "svc.inf", probe, log);
         CheckServiceRights(kOneSection, false, "svc.inf", probe, log);
     }
-    EXPECT_EQ(e2e::ReadFileBytes(path).value_or(""),
-              "Check permission adding service - Open sevice manager\r\n"
-              "svc.inf :Checking permission Adding service Alpha\r\n"
-              "from[DefaultInstall.Services]\r\n"
-              "svc.inf :Checking permission Adding service Beta\r\n"
-              "from[DefaultInstall.Services]\r\n"
-              "Service Beta exist, but not permit operation with one\r\n"
-              "Check permission adding service - Open sevice manager\r\n"
-              "svc.inf :Checking permission Removing service Alpha\r\n"
-              "from[DefaultInstall.Services]\r\n"
-              "svc.inf :Checking permission Removing service Beta\r\n"
-              "from[DefaultInstall.Services]\r\n");
+    EXPECT_EQ(e2e::ReadFileBytes(path).value_or(""), "Check permission adding service - Open sevice manager\r\n"
+                                                     "svc.inf :Checking permission Adding service Alpha\r\n"
+                                                     "from[DefaultInstall.Services]\r\n"
+                                                     "svc.inf :Checking permission Adding service Beta\r\n"
+                                                     "from[DefaultInstall.Services]\r\n"
+                                                     "Service Beta exist, but not permit operation with one\r\n"
+                                                     "Check permission adding service - Open sevice manager\r\n"
+                                                     "svc.inf :Checking permission Removing service Alpha\r\n"
+                                                     "from[DefaultInstall.Services]\r\n"
+                                                     "svc.inf :Checking permission Removing service Beta\r\n"
+                                                     "from[DefaultInstall.Services]\r\n");
 }
 
 TEST(ServiceSections, PlainThenThePlatformsOwn)
