@@ -1,14 +1,15 @@
 #!/bin/bash
 # The main job: builds setup.exe, makes the sample product's distribution, and in a fresh Wine
 # prefix installs it silently, changes it and removes it again, showing after each run what
-# setup.exe showed (the test driver's transcript), its exit code, the files, the product record
-# and the setup log.
+# setup.exe showed (the test driver's transcript), its exit code, the files, the product record,
+# the system pieces it installed (the gateway service, the shared COM control and its registration,
+# the logon chain) and the setup log.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/bootstrap.sh" || exit 1
 build="$root/build/i686"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake" >/dev/null || exit 1
-cmake --build "$build" -j"$(nproc)" --target setup testdriver >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target setup testdriver servicestandin comstandin loginstandin >/dev/null || exit 1
 "$root/tests/wine/make-template.sh" "$root/build/wine-template" || exit 1
 
 work="$root/build/demo"
@@ -18,6 +19,11 @@ cp -a "$root/build/wine-template" "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
 dist="$prefix/drive_c/Distribution"
 "$root/tools/make-distribution.sh" "$root/sample" "$dist" "$build/bin/setup.exe"
+# The product's programs are stand-ins of the project's own: a service, a COM control, a logon loader.
+mkdir -p "$dist/Logon"
+cp "$build/tools/servicestandin/servicestandin.exe" "$dist/Core/gatesvc.exe"
+cp "$build/tools/comstandin/comstandin.dll" "$dist/Client/gategrid.ocx"
+cp "$build/tools/loginstandin/load_kov.dll" "$dist/Logon/load_kov.dll"
 driver="$build/tools/testdriver/testdriver.exe"
 product_key='HKLM\Software\Morvalen\Setup\Products\Morvalen-Gate'
 programs="$prefix/drive_c/Program Files (x86)"
@@ -50,26 +56,48 @@ show_product() {
   fi
 }
 
+reg_value() { # key, value: the value's line, or "(none)"
+  local line
+  line=$(wine reg query "$1" /v "$2" /reg:32 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8 | grep -i "^ *$2 " | head -n 1)
+  [ -n "$line" ] && line=$(echo "$line" | sed 's/^ *//')
+  echo "  $1 $2: ${line:-(none)}"
+}
+
+show_system() {
+  echo "--- the gateway service (the service manager's record):"
+  reg_value 'HKLM\System\CurrentControlSet\Services\MorvalenGate' ImagePath
+  reg_value 'HKLM\System\CurrentControlSet\Services\MorvalenGate' Start
+  echo "--- the shared COM control and the logon chain:"
+  reg_value 'HKLM\Software\Morvalen\Windows\Setup\Modules\gategrid.ocx' Location
+  reg_value 'HKLM\Software\Morvalen\Tests\ComStandIn' gategrid.ocx
+  reg_value 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Winlogon' GinaDLL
+  reg_value 'HKLM\SOFTWARE\Morvalen\IP-Kov' PrevGina
+}
+
 show_log() { # file, lines
   echo "--- end of $(basename "$1"):"
   if [ -f "$1" ]; then tail -n "$2" "$1" | tr -d '\r' | iconv -f cp1251 -t utf-8; else echo "  (none)"; fi
 }
 
-run "First installation (silent, typical)" 'C:\Distribution\setup.exe' -a silent.ini
+# "-r": services ask for a restart; the administrator restarts later (exit code -16 says so).
+run "First installation (silent, typical)" 'C:\Distribution\setup.exe' -a silent.ini -r
 show_product
+show_system
 show_log "$product/Setup.log" 25
 
-run "Maintenance: add/remove from the product folder (drops the manual)" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a addremove.ini
+run "Maintenance: add/remove from the product folder (drops the manual and the logon component)" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a addremove.ini -r
 show_product
+show_system
 show_log "$product/Setup.log" 20
 
-run "Maintenance: remove everything from the product folder" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a remove.ini
+run "Maintenance: remove everything from the product folder" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a remove.ini -r
 # The setup copy deletes itself through unsetup.bat once setup.exe has ended.
 for _ in $(seq 1 30); do [ -e "$product/Setup.exe" ] || break; sleep 1; done
 sleep 1
 echo "--- console of unsetup.bat:"
 tr -d '\r' < "$work/console.txt" | iconv -f cp1251 -t utf-8 -c | sed '/^$/d'
 show_product
+show_system
 failed="$prefix/drive_c/windows/MorvalenSetup.log"
 [ -f "$failed" ] && show_log "$failed" 40
 wineserver -k 2>/dev/null
