@@ -4,3 +4,15 @@
 // Case folding in the ANSI code page, as the system compares script names and paths.
 std::string ToLowerAnsi(std::string text);
 std::string ToUpperAnsi(std::string text);
+
+// The value of one hexadecimal digit in either case; -1 for any other character.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

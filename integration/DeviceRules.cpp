@@ -1,21 +1,12 @@
 #include "integration/DeviceRules.h"
 
+#include "base/AnsiText.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads `digits` hexadecimal digits at `at`; false when any is not one.
 bool ReadHex(const std::string& text, size_t& at, int digits, unsigned long& value)
@@ -24,7 +15,7 @@ bool ReadHex(const std::string& text, size_t& at, int digits, unsigned long& val
     for (int i = 0; i < digits; ++i, ++at) {
         if (at >= text.size())
             return false;
-        int digit = HexDigit(text[at]);
+        int digit = HexDigitValue(text[at]);
         if (digit < 0)
             return false;
         value = (value << 4) | static_cast<unsigned long>(digit);

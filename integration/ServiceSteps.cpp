@@ -57,6 +57,16 @@ std::vector<ServiceSection> PresentSections(Component& component, const std::str
     return sections;
 }
 
+// The service sections of the current component when it is installed or removed; none otherwise.
+std::vector<ServiceSection> SectionsOfCurrent(StepContext& context, bool& installing)
+{
+    Component& component = *context.Current();
+    installing = component.IsToInstall();
+    if (!installing && !component.IsToRemove())
+        return {};
+    return PresentSections(component, installing ? "DefaultInstall" : "DefaultUninstall", context.Record().m_nOsMajor);
+}
+
 std::set<std::string> DistinctNames(const ServiceSection& section)
 {
     return std::set<std::string>(section.services.begin(), section.services.end());
@@ -191,11 +201,8 @@ namespace steps {
 DWORD CheckServicePermissions(StepContext& context)
 {
     Component& component = *context.Current();
-    if (!component.IsToInstall() && !component.IsToRemove())
-        return 0;
-    const bool installing = component.IsToInstall();
-    const std::vector<ServiceSection> sections = PresentSections(
-        component, installing ? "DefaultInstall" : "DefaultUninstall", context.Record().m_nOsMajor);
+    bool installing = false;
+    const std::vector<ServiceSection> sections = SectionsOfCurrent(context, installing);
     if (sections.empty())
         return 0;
     SystemServiceProbe probe;
@@ -214,11 +221,8 @@ DWORD CheckServicePermissions(StepContext& context)
 DWORD InstallServices(StepContext& context)
 {
     Component& component = *context.Current();
-    if (!component.IsToInstall() && !component.IsToRemove())
-        return 0;
-    const bool installing = component.IsToInstall();
-    const std::vector<ServiceSection> sections = PresentSections(
-        component, installing ? "DefaultInstall" : "DefaultUninstall", context.Record().m_nOsMajor);
+    bool installing = false;
+    const std::vector<ServiceSection> sections = SectionsOfCurrent(context, installing);
     if (sections.empty())
         return 0;
     SetupLog& log = context.Log();

@@ -1,5 +1,7 @@
 #include "tools/mkstore/StoreBuilder.h"
 
+#include "base/AnsiText.h"
+
 #include <cstring>
 
 namespace storebuilder {
@@ -47,13 +49,6 @@ bool SplitFields(const std::string& line, std::vector<std::string>& fields) {
     }
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void AppendTaggedField(const char* tag, const uint8_t* value, size_t size, storeformat::SecretBytes& out,
                        size_t& pos) {
     std::memset(out.data() + pos, 0, storeformat::kTagFieldOffset);
@@ -98,7 +93,7 @@ bool ParseUserList(const std::string& text, std::vector<UserEntry>& users, std::
 bool ParseHexContainer(const std::string& text, uint8_t container[storeformat::kContainerSize]) {
     if (text.size() != 2 * storeformat::kContainerSize) return false;
     for (size_t i = 0; i < storeformat::kContainerSize; ++i) {
-        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        const int hi = HexDigitValue(text[2 * i]), lo = HexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return false;
         container[i] = static_cast<uint8_t>(hi << 4 | lo);
     }
