@@ -5,6 +5,7 @@
 #include "integration/LogonSteps.h"
 #include "integration/DeviceSteps.h"
 #include "integration/OcxSteps.h"
+#include "integration/RedistSteps.h"
 #include "integration/ServiceSteps.h"
 
 namespace {
@@ -36,6 +37,8 @@ const InstallSteps& InstallationSteps()
         {"ReinstallInstalled", nullptr, kPreparation, kListOrder, kAll, &kReinstall, nullptr, steps::ReinstalledState},
         {"RemoveEverything", nullptr, kPreparation, kListOrder, kAll, &kRemoveAll, nullptr, steps::RemovedState},
         {"LogRunHeader", nullptr, kPreparation, kOnce, kAll, nullptr, steps::LogRunHeader},
+        {"ExecuteExternalPrograms", nullptr, kPreparation, kOnce, kAll, &kFirstInstallation,
+         steps::ExecuteExternalPrograms},
         {"SavePreservedFiles", nullptr, kPreparation, kOnce, kAll, nullptr, steps::SavePreservedFiles},
 
         {"PrepareInstallation", "PrepareInstallation", kGuarded, kOnce, kAll, nullptr, steps::PrepareInstallation},
