@@ -7,6 +7,7 @@
 #include "integration/ModuleSteps.h"
 #include "integration/DeviceSteps.h"
 #include "integration/OcxSteps.h"
+#include "integration/RedistSteps.h"
 #include "integration/ServiceSteps.h"
 
 namespace {
@@ -38,6 +39,8 @@ const InstallSteps& InstallationSteps()
         {"ReinstallInstalled", nullptr, kPreparation, kListOrder, kAll, &kReinstall, nullptr, steps::ReinstalledState},
         {"RemoveEverything", nullptr, kPreparation, kListOrder, kAll, &kRemoveAll, nullptr, steps::RemovedState},
         {"LogRunHeader", nullptr, kPreparation, kOnce, kAll, nullptr, steps::LogRunHeader},
+        {"ExecuteExternalPrograms", nullptr, kPreparation, kOnce, kAll, &kFirstInstallation,
+         steps::ExecuteExternalPrograms},
         {"SavePreservedFiles", nullptr, kPreparation, kOnce, kAll, nullptr, steps::SavePreservedFiles},
 
         {"PrepareInstallation", "PrepareInstallation", kGuarded, kOnce, kAll, nullptr, steps::PrepareInstallation},

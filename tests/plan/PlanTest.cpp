@@ -43,7 +43,7 @@ Lines WithoutNTRows(const Lines& plan)
 const RunKind kKinds[] = {
     {"first installation, typical", kSetupTypical, false, "", true, {1, 1, 1, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
-      "SavePreservedFiles",
+      "ExecuteExternalPrograms", "SavePreservedFiles",
       "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf a.inf a1.inf", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
@@ -53,7 +53,7 @@ const RunKind kKinds[] = {
     // With "-l <file>": the log stays where it was.
     {"first installation, custom", kSetupCustom, false, "", false, {1, 0, 0, 1},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
-      "SavePreservedFiles",
+      "ExecuteExternalPrograms", "SavePreservedFiles",
       "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
