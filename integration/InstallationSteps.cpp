@@ -3,8 +3,11 @@
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
 #include "integration/LogonSteps.h"
+#include "integration/AddOnFiles.h"
+#include "integration/ModuleSteps.h"
 #include "integration/DeviceSteps.h"
 #include "integration/OcxSteps.h"
+#include "integration/RedistSteps.h"
 #include "integration/ServiceSteps.h"
 #include "integration/ShellLinkSteps.h"
 
@@ -37,10 +40,14 @@ const InstallSteps& InstallationSteps()
         {"ReinstallInstalled", nullptr, kPreparation, kListOrder, kAll, &kReinstall, nullptr, steps::ReinstalledState},
         {"RemoveEverything", nullptr, kPreparation, kListOrder, kAll, &kRemoveAll, nullptr, steps::RemovedState},
         {"LogRunHeader", nullptr, kPreparation, kOnce, kAll, nullptr, steps::LogRunHeader},
+        {"ExecuteExternalPrograms", nullptr, kPreparation, kOnce, kAll, &kFirstInstallation,
+         steps::ExecuteExternalPrograms},
         {"SavePreservedFiles", nullptr, kPreparation, kOnce, kAll, nullptr, steps::SavePreservedFiles},
 
         {"PrepareInstallation", "PrepareInstallation", kGuarded, kOnce, kAll, nullptr, steps::PrepareInstallation},
         {"RemoveGinaChain", nullptr, kGuarded, kOnce, kAll, &kLogonChainOnNT, steps::RemoveGinaChain},
+        {"UninstallModules", "Uninstalling logon", kGuarded, kReverseOrder, kToRemove, nullptr,
+         steps::UninstallModules},
         {"RemoveOCXs", "RemoveOCXs", kGuarded, kReverseOrder, kToRemove, nullptr, steps::RemoveOcx},
         {"DoFilesInstallation", "DoFilesInstallation", kGuarded, kOnce, kAll, nullptr, steps::BeginFileChanges},
         {"UninstallFiles", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallFiles},
@@ -52,6 +59,7 @@ const InstallSteps& InstallationSteps()
         {"CopySetupFiles", "CopySetupFiles", kGuarded, kOnce, kAll, nullptr, steps::CopySetupFiles},
         {"CommitFileQueue", "Commiting all operations", kGuarded, kOnce, kAll, nullptr, steps::CommitFileQueue},
         {"UpdateAtl", "ATL installed", kGuarded, kOnce, kAll, &kAtlRequested, steps::UpdateAtl},
+        {"CopyAddOnFiles", nullptr, kGuarded, kListOrder, kSelectedOnes, nullptr, steps::CopyAddOnFiles},
         {"ExtractUserKey", nullptr, kGuarded, kOnce, kAll, nullptr, steps::ExtractUserKey},
         {"RemoveComponentFolders", nullptr, kGuarded, kOnce, kAll, nullptr, steps::RemoveComponentFolders},
         {"InstallDevices", "Installing devices", kGuarded, kOnce, kAll, nullptr, steps::BeginDeviceInstallation},
@@ -68,6 +76,7 @@ const InstallSteps& InstallationSteps()
         // Components that were never installed too: a device may be left by an earlier product.
         {"RemoveDevice", nullptr, kGuarded, kListOrder, kNotSelected, &kDevicesRemovable, steps::RemoveDevice},
         {"RemoveDevicesEnd", "Removing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
+        {"InstallModules", "Installing logon", kGuarded, kReverseOrder, kToInstall, nullptr, steps::InstallModules},
 
         {"DecideRestart", nullptr, kCompletion, kOnce, kAll, nullptr, steps::DecideRestart},
         // The record and the marker are written while the backups still exist, so that a run

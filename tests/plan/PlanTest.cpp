@@ -43,62 +43,62 @@ Lines WithoutNTRows(const Lines& plan)
 const RunKind kKinds[] = {
     {"first installation, typical", kSetupTypical, false, "", true, {1, 1, 1, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
-      "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "ExecuteExternalPrograms", "SavePreservedFiles",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf a.inf a1.inf", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd", "InstallModules: a1.inf a.inf setup.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // With "-l <file>": the log stays where it was.
     {"first installation, custom", kSetupCustom, false, "", false, {1, 0, 0, 1},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
-      "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
+      "ExecuteExternalPrograms", "SavePreservedFiles",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: b.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs: b.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules: b.inf setup.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion"}},
     // Removes a.inf with its child, adds b.inf from the packed distribution.
     {"add/remove", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 1},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ExtractDistribution", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules: a1.inf a.inf", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: b.inf", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs: b.inf", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules: b.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Nothing to install: nothing to unpack.
     {"add/remove that only removes", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 3},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules: a1.inf a.inf", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs:", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs:", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules:",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // What was installed is installed again; b.inf, never installed, stays out.
     {"reinstall", kSetupReinstall, true, "D:\\dist\\extract.exe", true, {3, 3, 3, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ReinstallInstalled: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf a.inf a1.inf", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd", "InstallModules: a1.inf a.inf setup.inf",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Everything installed goes, files in reverse list order; then the script copies and Setup.ini.
     {"remove all", kSetupRemoveAll, true, "", true, {3, 3, 3, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "RemoveEverything: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs: a1.inf a.inf setup.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules: a1.inf a.inf setup.inf", "RemoveOCXs: a1.inf a.inf setup.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
       "ListInstalledComponents:", "EndFileChanges", "QueueScriptCopyDeletions: setup.inf a.inf a1.inf b.inf",
-      "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll",
+      "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles:",
       "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice:", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "InstallOCXs:", "DoRegistryInstallation",
-      "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: setup.inf a.inf a1.inf b.inf", "RemoveDevicesEnd",
+      "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: setup.inf a.inf a1.inf b.inf", "RemoveDevicesEnd", "InstallModules:",
       "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "RemoveEmptiedDestination", "LogCompletion", "MoveLogToProduct"}},
 };
@@ -145,11 +145,11 @@ TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
         if (step.nStage == StepStage::kGuarded)
             guarded.push_back(step.szName);
     }
-    EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "RemoveGinaChain", "RemoveOCXs", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
+    EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "RemoveGinaChain", "UninstallModules", "RemoveOCXs", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
                               "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
-                              "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl",
+                              "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl", "CopyAddOnFiles",
                               "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice", "InstallDevicesEnd", "InstallServices", "InstallOCXs", "DoRegistryInstallation",
-                              "UninstallRegistry", "InstallRegistry", "UpdateShellLinks", "RemoveDevices", "RemoveDevice", "RemoveDevicesEnd"}));
+                              "UninstallRegistry", "InstallRegistry", "UpdateShellLinks", "RemoveDevices", "RemoveDevice", "RemoveDevicesEnd", "InstallModules"}));
 }
 
 // The lines the log shows before the steps that have one, in order: administrators and the
@@ -160,13 +160,13 @@ TEST(InstallationPlan, LogLabelsInOrder)
     for (const InstallStep& step : InstallationSteps())
         if (step.szLabel)
             labels.push_back(step.szName + std::string(" -> ") + step.szLabel);
-    EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation",
+    EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation", "UninstallModules -> Uninstalling logon",
                              "RemoveOCXs -> RemoveOCXs", "DoFilesInstallation -> DoFilesInstallation", "CopySetupFiles -> CopySetupFiles",
                              "CommitFileQueue -> Commiting all operations", "UpdateAtl -> ATL installed",
                              "InstallDevices -> Installing devices", "InstallDevicesEnd -> Installing devices end",
                              "InstallServices -> InstallingServices(NT)",
                              "InstallOCXs -> InstallOCXs", "DoRegistryInstallation -> DoRegistryInstallation",
-                             "UpdateShellLinks -> UpdateShellLinks", "RemoveDevices -> Removing devices", "RemoveDevicesEnd -> Removing devices end",
+                             "UpdateShellLinks -> UpdateShellLinks", "RemoveDevices -> Removing devices", "RemoveDevicesEnd -> Removing devices end", "InstallModules -> Installing logon",
                              "InstallFinish -> InstallFinish(TRUE)",
                              "DismissInstallation -> DismissInstallation(TRUE)"}));
 }
