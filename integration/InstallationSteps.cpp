@@ -3,6 +3,8 @@
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
 #include "integration/LogonSteps.h"
+#include "integration/NetworkTuning.h"
+#include "integration/ReaderPort.h"
 #include "integration/AddOnFiles.h"
 #include "integration/ModuleSteps.h"
 #include "integration/DeviceSteps.h"
@@ -60,6 +62,7 @@ const InstallSteps& InstallationSteps()
         {"CommitFileQueue", "Commiting all operations", kGuarded, kOnce, kAll, nullptr, steps::CommitFileQueue},
         {"UpdateAtl", "ATL installed", kGuarded, kOnce, kAll, &kAtlRequested, steps::UpdateAtl},
         {"CopyAddOnFiles", nullptr, kGuarded, kListOrder, kSelectedOnes, nullptr, steps::CopyAddOnFiles},
+        {"WriteReaderTuning", nullptr, kGuarded, kOnce, kAll, nullptr, steps::WriteReaderTuning},
         {"ExtractUserKey", nullptr, kGuarded, kOnce, kAll, nullptr, steps::ExtractUserKey},
         {"RemoveComponentFolders", nullptr, kGuarded, kOnce, kAll, nullptr, steps::RemoveComponentFolders},
         {"InstallDevices", "Installing devices", kGuarded, kOnce, kAll, nullptr, steps::BeginDeviceInstallation},
@@ -67,6 +70,7 @@ const InstallSteps& InstallationSteps()
         {"InstallDevicesEnd", "Installing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"InstallServices", "InstallingServices(NT)", kGuarded, kListOrder, kAll, &kServicesOnNT,
          steps::InstallServices},
+        {"SetNetworkFlags", nullptr, kGuarded, kOnce, kAll, &kNetworkFlagsOnNT, steps::SetNetworkFlags},
         {"InstallOCXs", "InstallOCXs", kGuarded, kReverseOrder, kToInstall, nullptr, steps::InstallOcx},
         {"DoRegistryInstallation", "DoRegistryInstallation", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"UninstallRegistry", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallRegistry},
@@ -78,6 +82,7 @@ const InstallSteps& InstallationSteps()
         {"RemoveDevicesEnd", "Removing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"InstallModules", "Installing logon", kGuarded, kReverseOrder, kToInstall, nullptr, steps::InstallModules},
 
+        {"FixNetworkLoadOrder", nullptr, kCompletion, kOnce, kAll, &kTdiOrderOnNT5, steps::FixNetworkLoadOrder},
         {"DecideRestart", nullptr, kCompletion, kOnce, kAll, nullptr, steps::DecideRestart},
         // The record and the marker are written while the backups still exist, so that a run
         // killed before its end can still be undone; from the commit on it stands.
