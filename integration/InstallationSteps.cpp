@@ -3,10 +3,16 @@
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
 #include "integration/LogonSteps.h"
+#include "integration/NetworkTuning.h"
+#include "integration/ReaderPort.h"
+#include "integration/AddOnFiles.h"
+#include "integration/ModuleSteps.h"
 #include "integration/DeviceSteps.h"
 #include "integration/OcxSteps.h"
+#include "integration/RedistSteps.h"
 #include "integration/ServiceSteps.h"
 #include "integration/SysIniSteps.h"
+#include "integration/ShellLinkSteps.h"
 
 namespace {
 const StepStage kPreparation = StepStage::kPreparation;
@@ -37,10 +43,14 @@ const InstallSteps& InstallationSteps()
         {"ReinstallInstalled", nullptr, kPreparation, kListOrder, kAll, &kReinstall, nullptr, steps::ReinstalledState},
         {"RemoveEverything", nullptr, kPreparation, kListOrder, kAll, &kRemoveAll, nullptr, steps::RemovedState},
         {"LogRunHeader", nullptr, kPreparation, kOnce, kAll, nullptr, steps::LogRunHeader},
+        {"ExecuteExternalPrograms", nullptr, kPreparation, kOnce, kAll, &kFirstInstallation,
+         steps::ExecuteExternalPrograms},
         {"SavePreservedFiles", nullptr, kPreparation, kOnce, kAll, nullptr, steps::SavePreservedFiles},
 
         {"PrepareInstallation", "PrepareInstallation", kGuarded, kOnce, kAll, nullptr, steps::PrepareInstallation},
         {"RemoveGinaChain", nullptr, kGuarded, kOnce, kAll, &kLogonChainOnNT, steps::RemoveGinaChain},
+        {"UninstallModules", "Uninstalling logon", kGuarded, kReverseOrder, kToRemove, nullptr,
+         steps::UninstallModules},
         {"RemoveOCXs", "RemoveOCXs", kGuarded, kReverseOrder, kToRemove, nullptr, steps::RemoveOcx},
         {"DoFilesInstallation", "DoFilesInstallation", kGuarded, kOnce, kAll, nullptr, steps::BeginFileChanges},
         {"UninstallFiles", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallFiles},
@@ -52,6 +62,8 @@ const InstallSteps& InstallationSteps()
         {"CopySetupFiles", "CopySetupFiles", kGuarded, kOnce, kAll, nullptr, steps::CopySetupFiles},
         {"CommitFileQueue", "Commiting all operations", kGuarded, kOnce, kAll, nullptr, steps::CommitFileQueue},
         {"UpdateAtl", "ATL installed", kGuarded, kOnce, kAll, &kAtlRequested, steps::UpdateAtl},
+        {"CopyAddOnFiles", nullptr, kGuarded, kListOrder, kSelectedOnes, nullptr, steps::CopyAddOnFiles},
+        {"WriteReaderTuning", nullptr, kGuarded, kOnce, kAll, nullptr, steps::WriteReaderTuning},
         {"ExtractUserKey", nullptr, kGuarded, kOnce, kAll, nullptr, steps::ExtractUserKey},
         {"RemoveComponentFolders", nullptr, kGuarded, kOnce, kAll, nullptr, steps::RemoveComponentFolders},
         {"InstallDevices", "Installing devices", kGuarded, kOnce, kAll, nullptr, steps::BeginDeviceInstallation},
@@ -59,16 +71,20 @@ const InstallSteps& InstallationSteps()
         {"InstallDevicesEnd", "Installing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"InstallServices", "InstallingServices(NT)", kGuarded, kListOrder, kAll, &kServicesOnNT,
          steps::InstallServices},
+        {"SetNetworkFlags", nullptr, kGuarded, kOnce, kAll, &kNetworkFlagsOnNT, steps::SetNetworkFlags},
         {"InstallOCXs", "InstallOCXs", kGuarded, kReverseOrder, kToInstall, nullptr, steps::InstallOcx},
         {"DoRegistryInstallation", "DoRegistryInstallation", kGuarded, kOnce, kAll, nullptr, nullptr},
         {"UninstallRegistry", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallRegistry},
         {"InstallRegistry", nullptr, kGuarded, kListOrder, kToInstall, nullptr, steps::InstallRegistry},
         {"UpdateDriversIni", "UpdateDriversIni", kGuarded, kOnce, kAll, nullptr, steps::UpdateDriversIni},
+        {"UpdateShellLinks", "UpdateShellLinks", kGuarded, kOnce, kAll, nullptr, steps::UpdateShellLinks},
         {"RemoveDevices", "Removing devices", kGuarded, kOnce, kAll, nullptr, steps::BeginDeviceRemoval},
         // Components that were never installed too: a device may be left by an earlier product.
         {"RemoveDevice", nullptr, kGuarded, kListOrder, kNotSelected, &kDevicesRemovable, steps::RemoveDevice},
         {"RemoveDevicesEnd", "Removing devices end", kGuarded, kOnce, kAll, nullptr, nullptr},
+        {"InstallModules", "Installing logon", kGuarded, kReverseOrder, kToInstall, nullptr, steps::InstallModules},
 
+        {"FixNetworkLoadOrder", nullptr, kCompletion, kOnce, kAll, &kTdiOrderOnNT5, steps::FixNetworkLoadOrder},
         {"DecideRestart", nullptr, kCompletion, kOnce, kAll, nullptr, steps::DecideRestart},
         // The record and the marker are written while the backups still exist, so that a run
         // killed before its end can still be undone; from the commit on it stands.

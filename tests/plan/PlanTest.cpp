@@ -24,8 +24,10 @@ struct RunKind {
     Lines plan;
 };
 
-// The rows NT alone has: a plan below is the NT one, and 9x's is the same without them.
-const Lines kOnlyOnNT = {"CheckServicePermissions", "InstallServices", "RemoveGinaChain"};
+// The rows NT alone has: a plan below is the one of NT 5 and later (the system the tests run
+// on), and 9x's is the same without them.
+const Lines kOnlyOnNT = {"CheckServicePermissions", "InstallServices", "RemoveGinaChain", "SetNetworkFlags",
+                           "FixNetworkLoadOrder"};
 
 Lines WithoutNTRows(const Lines& plan)
 {
@@ -43,63 +45,63 @@ Lines WithoutNTRows(const Lines& plan)
 const RunKind kKinds[] = {
     {"first installation, typical", kSetupTypical, false, "", true, {1, 1, 1, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
-      "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "ExecuteExternalPrograms", "SavePreservedFiles",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateDriversIni", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
-      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf a.inf a1.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "SetNetworkFlags",
+      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd", "InstallModules: a1.inf a.inf setup.inf",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // With "-l <file>": the log stays where it was.
     {"first installation, custom", kSetupCustom, false, "", false, {1, 0, 0, 1},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
-      "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
+      "ExecuteExternalPrograms", "SavePreservedFiles",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: b.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf", "UpdateDriversIni", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
-      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "SetNetworkFlags",
+      "InstallOCXs: b.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules: b.inf setup.inf",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion"}},
     // Removes a.inf with its child, adds b.inf from the packed distribution.
     {"add/remove", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 1},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ExtractDistribution", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules: a1.inf a.inf", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles: b.inf",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: b.inf", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf", "UpdateDriversIni", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
-      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs: b.inf", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules: b.inf",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Nothing to install: nothing to unpack.
     {"add/remove that only removes", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 3},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds", "LogRunHeader",
       "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules: a1.inf a.inf", "RemoveOCXs: a1.inf a.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf", "InstallFiles:",
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs:", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:", "UpdateDriversIni", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd",
-      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs:", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules:",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // What was installed is installed again; b.inf, never installed, stays out.
     {"reinstall", kSetupReinstall, true, "D:\\dist\\extract.exe", true, {3, 3, 3, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "ReinstallInstalled: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules:", "RemoveOCXs:", "DoFilesInstallation", "UninstallFiles:", "InstallFiles: setup.inf a.inf a1.inf",
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
-      "UpdateAtl if the commit asked for atla.dll", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
-      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateDriversIni", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd",
-      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf a.inf a1.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
+      "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd", "InstallModules: a1.inf a.inf setup.inf",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Everything installed goes, files in reverse list order; then the script copies and Setup.ini.
     {"remove all", kSetupRemoveAll, true, "", true, {3, 3, 3, 0},
      {"CheckServicePermissions: setup.inf a.inf a1.inf b.inf", "RefuseUnsafeDestination", "BeginJournal", "CreateDestinationFolders", "SetDirectoryIds",
       "RemoveEverything: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
-      "PrepareInstallation", "RemoveGinaChain", "RemoveOCXs: a1.inf a.inf setup.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
+      "PrepareInstallation", "RemoveGinaChain", "UninstallModules: a1.inf a.inf setup.inf", "RemoveOCXs: a1.inf a.inf setup.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
       "ListInstalledComponents:", "EndFileChanges", "QueueScriptCopyDeletions: setup.inf a.inf a1.inf b.inf",
-      "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll",
-      "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice:", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "InstallOCXs:", "DoRegistryInstallation",
-      "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:", "UpdateDriversIni", "RemoveDevices", "RemoveDevice: setup.inf a.inf a1.inf b.inf", "RemoveDevicesEnd",
-      "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles:",
+      "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice:", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "InstallOCXs:", "DoRegistryInstallation",
+      "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: setup.inf a.inf a1.inf b.inf", "RemoveDevicesEnd", "InstallModules:",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "RemoveEmptiedDestination", "LogCompletion", "MoveLogToProduct"}},
 };
 
@@ -145,11 +147,11 @@ TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
         if (step.nStage == StepStage::kGuarded)
             guarded.push_back(step.szName);
     }
-    EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "RemoveGinaChain", "RemoveOCXs", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
+    EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "RemoveGinaChain", "UninstallModules", "RemoveOCXs", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
                               "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
-                              "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl",
-                              "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice", "InstallDevicesEnd", "InstallServices", "InstallOCXs", "DoRegistryInstallation",
-                              "UninstallRegistry", "InstallRegistry", "UpdateDriversIni", "RemoveDevices", "RemoveDevice", "RemoveDevicesEnd"}));
+                              "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl", "CopyAddOnFiles",
+                              "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice", "InstallDevicesEnd", "InstallServices", "SetNetworkFlags", "InstallOCXs", "DoRegistryInstallation",
+                              "UninstallRegistry", "InstallRegistry", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice", "RemoveDevicesEnd", "InstallModules"}));
 }
 
 // The lines the log shows before the steps that have one, in order: administrators and the
@@ -160,14 +162,14 @@ TEST(InstallationPlan, LogLabelsInOrder)
     for (const InstallStep& step : InstallationSteps())
         if (step.szLabel)
             labels.push_back(step.szName + std::string(" -> ") + step.szLabel);
-    EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation",
+    EXPECT_EQ(labels, (Lines{"PrepareInstallation -> PrepareInstallation", "UninstallModules -> Uninstalling logon",
                              "RemoveOCXs -> RemoveOCXs", "DoFilesInstallation -> DoFilesInstallation", "CopySetupFiles -> CopySetupFiles",
                              "CommitFileQueue -> Commiting all operations", "UpdateAtl -> ATL installed",
                              "InstallDevices -> Installing devices", "InstallDevicesEnd -> Installing devices end",
                              "InstallServices -> InstallingServices(NT)",
                              "InstallOCXs -> InstallOCXs", "DoRegistryInstallation -> DoRegistryInstallation",
                              "UpdateDriversIni -> UpdateDriversIni",
-                             "RemoveDevices -> Removing devices", "RemoveDevicesEnd -> Removing devices end",
+                             "UpdateShellLinks -> UpdateShellLinks", "RemoveDevices -> Removing devices", "RemoveDevicesEnd -> Removing devices end", "InstallModules -> Installing logon",
                              "InstallFinish -> InstallFinish(TRUE)",
                              "DismissInstallation -> DismissInstallation(TRUE)"}));
 }
@@ -210,5 +212,47 @@ TEST(InstallationPlan, DeviceRowsFollowTheWindowsVersion)
             expected.push_back("RemoveDevice: b.inf");
         expected.push_back("RemoveDevicesEnd");
         EXPECT_EQ(devices, expected);
+    }
+}
+
+// The network flags are set on NT by a first installation; the load order of the network filter
+// is mended on NT 5 and later only, after the guard, on every kind of run.
+TEST(InstallationPlan, NetworkTuningRowsFollowTheSystem)
+{
+    struct TuningCase {
+        const char* szName;
+        bool bNT;
+        unsigned long nPlatform, nMajor;
+        bool bMaintenance;
+        Lines expected;
+    };
+    const TuningCase cases[] = {
+        {"Windows 98", false, VER_PLATFORM_WIN32_WINDOWS, 4, false, {"WriteReaderTuning"}},
+        {"NT 4.0", true, VER_PLATFORM_WIN32_NT, 4, false, {"WriteReaderTuning", "SetNetworkFlags"}},
+        {"Windows 2000", true, VER_PLATFORM_WIN32_NT, 5, false,
+         {"WriteReaderTuning", "SetNetworkFlags", "FixNetworkLoadOrder"}},
+        {"Windows 2000, maintenance", true, VER_PLATFORM_WIN32_NT, 5, true, {"WriteReaderTuning", "FixNetworkLoadOrder"}},
+    };
+    for (const TuningCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ProductTree tree;
+        Installer& record = tree.Record();
+        record.m_bNT = c.bNT;
+        record.m_bMaintenance = c.bMaintenance;
+        record.m_osVersion.bValid = true;
+        record.m_osVersion.nPlatformId = c.nPlatform;
+        record.m_osVersion.nMajor = c.nMajor;
+        tree.SetStates({1, 1, 1, 0});
+        Lines tuning;
+        const Lines plan = PlanText(PlanSteps(InstallationSteps(), record));
+        for (const std::string& line : plan)
+            if (line == "WriteReaderTuning" || line == "SetNetworkFlags" || line == "FixNetworkLoadOrder")
+                tuning.push_back(line);
+        EXPECT_EQ(tuning, c.expected);
+        // Before the restart question: a mended order is what the restart loads.
+        auto fix = std::find(plan.begin(), plan.end(), "FixNetworkLoadOrder");
+        if (fix != plan.end()) {
+            EXPECT_EQ(*(fix + 1), "DecideRestart");
+        }
     }
 }
