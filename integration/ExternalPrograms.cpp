@@ -181,6 +181,9 @@ std::string ExternalPrograms::AskForDisk(unsigned number, const std::string& fol
     const std::string diskName = "Redistibutable files DISK " + std::to_string(number);
     const std::string file = CabinetName(number);
     const std::string tag = kCabinetBase + std::to_string(number);
+    // What IDF_CHECKFIRST does without a window: an unattended run must not miss a present disk.
+    if (!folder.empty() && PathExists(JoinPath(folder, file)))
+        return TrimTrailingSeparators(folder);
     std::string chosen;
     UINT answer = DPROMPT_CANCEL;
     PromptQuestion question;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,23 @@ protected:
     SetupResult Install(const std::string& script = kAnswerAll, const std::string& more = "")
     {
         return InstallFirst(Instructions(1), script, " -l " + Quote(m_strLog) + more);
+    }
+    // The stand-in as "spanprog.exe", stored across redist1.cab, redist2.cab, ... of the
+    // distribution; the number of cabinets written.
+    int PutSpanningSet()
+    {
+        const std::string program = m_target.PathOf("spanprog.exe");
+        auto bytes = ReadFileBytes(BinaryPath("rediststandin"));
+        if (!bytes || !WriteBytes(program, *bytes))
+            return 0;
+        std::optional<int> exit = RunAndWait(Quote(BinaryPath("cabspan")) + " " + Quote(m_dist.Path()) + " redist " +
+                                             std::to_string(bytes->size() / 3 + 1000) + " " + Quote(program));
+        if (!exit || *exit != 0)
+            return 0;
+        int count = 0;
+        while (FileExists(m_dist.PathOf("redist" + std::to_string(count + 1) + ".cab")))
+            ++count;
+        return count;
     }
     std::string Calls() const { return ReadAnsiText(m_strCalls); }
     std::string Log() const { return ReadAnsiText(m_strLog); }
@@ -132,6 +150,17 @@ TEST_F(ExternalPrograms, AProgramMissingFromRedistComesFromTheNextCabinet)
     EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), ProductFiles::kCoreData);
 }
 
+TEST_F(ExternalPrograms, AProgramSpanningSeveralCabinetsIsPutTogether)
+{
+    WriteRedistProduct("spanprog.exe=/span,\"Набор\"\r\n", {});
+    ASSERT_GE(PutSpanningSet(), 2) << "the set does not span";
+    SetupResult r = Install(kAnswerAll, " -q");
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << Log();
+    EXPECT_EQ(Calls(), "\"" + TempRedist() + "\\spanprog.exe\" /span\r\n") << Log();
+    EXPECT_FALSE(FolderExists(TempRedist()));
+    EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), ProductFiles::kCoreData);
+}
+
 struct FailureCase {
     const char* name;
     const char* execute;
@@ -140,6 +169,7 @@ struct FailureCase {
     bool bLeftOverFolder;
     const char* box;       // the message the run shows, empty for none
     const char* logLine;   // what the log says failed
+    const char* textAsProgram = ""; // a file of that name in "redist" that is no program
 };
 
 TEST_F(ExternalProgramFaults, EachFailureEndsTheRunBeforeAnyFile)
@@ -152,12 +182,16 @@ TEST_F(ExternalProgramFaults, EachFailureEndsTheRunBeforeAnyFile)
          "Приложение \"Из архива\" возвратило ошибку", "ERROR : Invalid return code !"},
         {"a left-over extraction folder", "cabprog.exe=,\"Из архива\"\r\n", {}, true, true, "",
          "Cannot create temp directory = \""},
+        {"a file that is no program", "broken.exe=,\"Сломанный\"\r\n", {}, false, false,
+         "Нельзя выполнить приложение \"Сломанный\"", "ERROR : Cannot execute program !", "broken.exe"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         WriteRedistProduct(c.execute, c.packages);
+        if (*c.textAsProgram)
+            m_dist.Bytes(std::string("redist\\") + c.textAsProgram, "not a program\r\n");
         if (c.bCabinet)
             PutCabinet("programscab", "redist1.cab");
         if (c.bLeftOverFolder) {
@@ -189,6 +223,22 @@ TEST_F(ExternalProgramFaults, AMissingCabinetFailsAnUnattendedRunWithoutAsking)
         << Log();
     EXPECT_FALSE(FolderExists(TempRedist()));
     EXPECT_EQ(Calls(), "");
+}
+
+// The set's last cabinet is missing: the partly written program is not run and goes with the
+// extraction folder.
+TEST_F(ExternalProgramFaults, ASpanningSetWithoutItsLastCabinetFails)
+{
+    WriteRedistProduct("spanprog.exe=/span,\"Набор\"\r\n", {});
+    const int count = PutSpanningSet();
+    ASSERT_GE(count, 2) << "the set does not span";
+    ASSERT_TRUE(DeleteFileA(m_dist.PathOf("redist" + std::to_string(count) + ".cab").c_str()));
+    SetupResult r = Install(kAnswerAll, " -q");
+    EXPECT_EQ(r.exitCode, 1223) << r.driver.transcriptText << Log();
+    EXPECT_NE(Log().find("redist" + std::to_string(count) + ".cab\" not found!"), std::string::npos) << Log();
+    EXPECT_EQ(Calls(), "");
+    EXPECT_FALSE(FolderExists(TempRedist())) << "the partial program stays behind";
+    EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), "<missing>");
 }
 
 // Interactive: the system's disk prompt asks for the first disk; Cancel ends the run.
