@@ -30,6 +30,22 @@ Component* DeclaringComponent(StepContext& context, const ShellLinkGroup& group)
     return nullptr;
 }
 
+// A section declared twice is one group: its first declaration gives the folder.
+std::vector<ShellLinkGroup> DistinctGroups(const std::vector<ShellLinkGroup>& declared, SetupLog& log)
+{
+    std::vector<ShellLinkGroup> groups;
+    for (const ShellLinkGroup& group : declared) {
+        bool seen = false;
+        for (const ShellLinkGroup& kept : groups)
+            seen = seen || lstrcmpiA(kept.strKey.c_str(), group.strKey.c_str()) == 0;
+        if (seen)
+            log.Printf("Shell link group %s is declared again; its first folder is used\n", group.strKey.c_str());
+        else
+            groups.push_back(group);
+    }
+    return groups;
+}
+
 bool CreateFolderChain(StepContext& context, const std::string& folder)
 {
     if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -115,9 +131,16 @@ void RemoveProductLinks(StepContext& context, const std::vector<ShellLinkGroup>&
         if (group.strText.empty())
             continue;
         RemoveFolderTree(group.strText, emptyOnly, none);
+        // The parent is the maker's folder of a group like "Maker\Product"; the user's Programs
+        // folder itself stays, however empty.
+        std::string programs;
+        GetSpecialFolderPath(ProgramsFolderId(group.nValue != 0, context.IsNT()), programs);
         size_t slash = group.strText.find_last_of('\\');
-        if (slash != std::string::npos && slash > 2)
-            RemoveFolderTree(group.strText.substr(0, slash), emptyOnly, none);
+        if (slash != std::string::npos && slash > 2) {
+            const std::string parent = group.strText.substr(0, slash);
+            if (lstrcmpiA(NormalizePath(parent).c_str(), NormalizePath(programs).c_str()) != 0)
+                RemoveFolderTree(parent, emptyOnly, none);
+        }
     }
 }
 
@@ -159,7 +182,7 @@ DWORD UpdateShellLinks(StepContext& context)
 {
     SetupLog& log = context.Log();
     // A copy: the recorded folders are this run's, the script's names stay for the wizard.
-    std::vector<ShellLinkGroup> groups = context.Record().m_linkGroups;
+    std::vector<ShellLinkGroup> groups = DistinctGroups(context.Record().m_linkGroups, log);
     ResolveGroupFolders(context, groups);
     if (context.SetupType() == kSetupRemoveAll) {
         RemoveProductLinks(context, groups);

@@ -57,10 +57,11 @@ void DeleteRecordValue(const std::string& keyPath, const std::string& name, Setu
     if (rc != ERROR_SUCCESS)
         log.Printf("Can't delete the record of the shortcut %s (error %ld)\n", name.c_str(), static_cast<long>(rc));
 }
-// Kept for the rollback first: a run that fails afterwards puts the shortcut back.
+// Kept for the rollback first: a run that fails afterwards puts the shortcut back. The removal of
+// the whole product keeps none: its copy would hold the group folder, which goes in the same step.
 bool DeleteShortcut(StepContext& context, const std::string& file)
 {
-    if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (context.SetupType() != kSetupRemoveAll && GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
         context.BackupFile(file);
     return DeleteFileA(file.c_str()) != 0;
 }
