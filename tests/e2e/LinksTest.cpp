@@ -26,12 +26,13 @@ const char kLinksKey[] = "Software\\Morvalen\\Setup\\Products\\Morvalen-Lnk\\Lin
 // %65600% is each component's own folder. A product whose main script declares the group (twice when asked: once more in the tools
 // component, with another folder), a required component with a notepad shortcut that also goes
 // on the desktop, and an optional component whose shortcut points to a program that is not there.
-void WriteLinkProduct(const Distribution& d, bool declaredTwice)
+void WriteLinkProduct(const Distribution& d, bool declaredTwice, const std::string& folder = "Lnk Tools",
+                      const std::string& toolsMore = "")
 {
     const std::string disks = "[SourceDisksNames]\r\n1=\"Lnk\",,,\r\n";
     d.Script("setup.inf", "[Settings]\r\nCompanyName=Morvalen\r\nInternalProductName=Lnk\r\nProductName=Lnk\r\n"
                           "SubDirectory=Lnk\r\n[Components]\r\na.inf=Main,11\r\nb.inf=Tools,0\r\n"
-                          "[Shell links]\r\nLnk.Programs=\"Lnk Tools\",0\r\n"
+                          "[Shell links]\r\nLnk.Programs=\"" + folder + "\",0\r\n"
                           "[DefaultInstall]\r\nCopyFiles=Root.Files\r\n[DefaultUninstall]\r\nDelFiles=Root.Files\r\n"
                           "[Root.Files]\r\nreadme.txt\r\n[DestinationDirs]\r\nDefaultDestDir=65600\r\n" +
                               disks + "[SourceDisksFiles]\r\nreadme.txt=1\r\n");
@@ -39,7 +40,7 @@ void WriteLinkProduct(const Distribution& d, bool declaredTwice)
                       "[Lnk.Programs]\r\nNotepad=1,\"%11%\\notepad.exe\",\"readme.txt\",\"%65600%\",\"Lnk notes\"\r\n");
     d.Script("b.inf", "[Settings]\r\nTitle=Tools\r\n" +
                           std::string(declaredTwice ? "[Shell links]\r\nLnk.Programs=\"Other Folder\",0\r\n" : "") +
-                          "[Lnk.Programs]\r\nTool=0,\"%65600%\\B\\tool.exe\",\"-x\",\"%65600%\\B\"\r\n");
+                          "[Lnk.Programs]\r\nTool=0,\"%65600%\\B\\tool.exe\",\"-x\",\"%65600%\\B\"\r\n" + toolsMore);
     d.Bytes("readme.txt", "readme\r\n");
 }
 
@@ -202,6 +203,41 @@ TEST_F(ShellLinks, GroupDeclaredTwiceUsesItsFirstFolder)
     EXPECT_EQ(Recorded("b.inf"), (std::vector<std::string>{Group() + "\\Tool.lnk"}));
     EXPECT_NE(Log().find("Shell link group Lnk.Programs is declared again; its first folder is used"),
               std::string::npos);
+}
+
+// A later run puts new shortcuts into the folder the first installation chose, whatever the
+// scripts say now, and does not open it.
+TEST_F(ShellLinks, MaintenanceKeepsTheRecordedFolder)
+{
+    WriteLinkProduct(m_dist, false);
+    SetupResult installed = Install("setup.inf\r\na.inf\r\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.driver.transcriptText << FailedRunsLog();
+    EXPECT_FALSE(FileExists(Group() + "\\Tool.lnk"));
+    WriteLinkProduct(m_dist, false, "Renamed");
+    SetupResult added = Maintain(16, "setup.inf\r\na.inf\r\nb.inf\r\n");
+    ASSERT_EQ(added.exitCode, 0) << added.driver.transcriptText << FailedRunsLog();
+    EXPECT_TRUE(ReadLink(Group() + "\\Tool.lnk").bRead) << MaintenanceLog();
+    EXPECT_TRUE(ReadLink(Group() + "\\Notepad.lnk").bRead);
+    EXPECT_FALSE(FolderExists(SpecialFolder(CSIDL_PROGRAMS) + "\\Renamed"));
+    EXPECT_EQ(MaintenanceLog().find("ShellExecute "), std::string::npos) << MaintenanceLog();
+}
+
+// A run that fails after the shortcuts were made takes them, their folder and their records back.
+TEST_F(ShellLinks, FailedRunTakesTheShortcutsBack)
+{
+    WriteLinkProduct(m_dist, false, "Lnk Tools", "[ExecuteModule]\r\nLogon=haldenln.exe,,,,HALDENLN\r\n");
+    m_dist.Text("silent.ini", Instructions(1, "setup.inf\r\na.inf\r\nb.inf\r\n"));
+    SetupResult failed =
+        RunSetup(m_dist.SetupExe(), "-w -r -d " + Quote(Folder()) + " -a silent.ini",
+                 "match \"" + std::string(texts::kInstallationError) + "\" press OK\ndefault press No");
+    EXPECT_EQ(failed.exitCode, static_cast<int>(ERROR_FILE_NOT_FOUND)) << failed.driver.transcriptText;
+    const std::string log = FailedRunsLog();
+    EXPECT_NE(log.find("SetupCreateDirectory " + Group()), std::string::npos) << "made before the failure\n" << log;
+    EXPECT_FALSE(FileExists(Group() + "\\Notepad.lnk"));
+    EXPECT_FALSE(FileExists(Group() + "\\Tool.lnk"));
+    EXPECT_FALSE(FileExists(Desktop() + "\\Notepad.lnk"));
+    EXPECT_FALSE(FolderExists(Group()));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kLinksKey));
 }
 
 } // namespace
