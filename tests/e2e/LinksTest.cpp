@@ -27,12 +27,12 @@ const char kLinksKey[] = "Software\\Morvalen\\Setup\\Products\\Morvalen-Lnk\\Lin
 // component, with another folder), a required component with a notepad shortcut that also goes
 // on the desktop, and an optional component whose shortcut points to a program that is not there.
 void WriteLinkProduct(const Distribution& d, bool declaredTwice, const std::string& folder = "Lnk Tools",
-                      const std::string& toolsMore = "")
+                      const std::string& toolsMore = "", int allUsers = 0)
 {
     const std::string disks = "[SourceDisksNames]\r\n1=\"Lnk\",,,\r\n";
     d.Script("setup.inf", "[Settings]\r\nCompanyName=Morvalen\r\nInternalProductName=Lnk\r\nProductName=Lnk\r\n"
                           "SubDirectory=Lnk\r\n[Components]\r\na.inf=Main,11\r\nb.inf=Tools,0\r\n"
-                          "[Shell links]\r\nLnk.Programs=\"" + folder + "\",0\r\n"
+                          "[Shell links]\r\nLnk.Programs=\"" + folder + "\"," + std::to_string(allUsers) + "\r\n"
                           "[DefaultInstall]\r\nCopyFiles=Root.Files\r\n[DefaultUninstall]\r\nDelFiles=Root.Files\r\n"
                           "[Root.Files]\r\nreadme.txt\r\n[DestinationDirs]\r\nDefaultDestDir=65600\r\n" +
                               disks + "[SourceDisksFiles]\r\nreadme.txt=1\r\n");
@@ -238,6 +238,34 @@ TEST_F(ShellLinks, FailedRunTakesTheShortcutsBack)
     EXPECT_FALSE(FileExists(Desktop() + "\\Notepad.lnk"));
     EXPECT_FALSE(FolderExists(Group()));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kLinksKey));
+}
+
+// An all-users group uses the common folders on NT only; Windows 98 has the user's own.
+TEST_F(ShellLinks, AllUsersGroupFollowsTheWindowsFamily)
+{
+    struct Case {
+        const char* szVersion;
+        int nPrograms;
+        int nDesktop;
+    };
+    for (const Case& c : {Case{"win7", CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY},
+                          Case{"win98", CSIDL_PROGRAMS, CSIDL_DESKTOPDIRECTORY}}) {
+        SCOPED_TRACE(c.szVersion);
+        ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, "Software\\Wine", "Version", c.szVersion));
+        WriteLinkProduct(m_dist, false, "Lnk Shared", "", 1);
+        SetupResult installed = Install("setup.inf\r\na.inf\r\n");
+        WriteRegistryString(HKEY_CURRENT_USER, "Software\\Wine", "Version", "win7");
+        ASSERT_EQ(installed.exitCode, 0) << installed.driver.transcriptText << FailedRunsLog();
+        const std::string group = SpecialFolder(c.nPrograms) + "\\Lnk Shared";
+        const std::string desktop = SpecialFolder(c.nDesktop) + "\\Notepad.lnk";
+        EXPECT_TRUE(ReadLink(group + "\\Notepad.lnk").bRead) << Log();
+        EXPECT_TRUE(ReadLink(desktop).bRead) << Log();
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kLinksKey, "Lnk.Programs").value_or("<none>"), group);
+        SetupResult removed = Maintain(64);
+        ASSERT_EQ(removed.exitCode, 0) << removed.driver.transcriptText << FailedRunsLog();
+        EXPECT_FALSE(FolderExists(group)) << MaintenanceLog();
+        EXPECT_FALSE(FileExists(desktop));
+    }
 }
 
 } // namespace
