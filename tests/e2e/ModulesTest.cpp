@@ -189,7 +189,9 @@ TEST_F(Modules, InstallAndRemovalRunTheirSwitchesWithTheComponentsFolder)
 TEST_F(Modules, AFailingModuleFailsTheRunWithItsExitCodeAndIsRolledBack)
 {
     WriteModuleProduct({"haldenln.exe", "KestrelSrv.exe"},
-                       "[ExecuteModule]\r\nBase=KestrelSrv.exe,,,,KESTRELSRV\r\nLogon=haldenln.exe,,,,HALDENLN\r\n");
+                       "[ExecuteModule]\r\nBase=KestrelSrv.exe,,,,KESTRELSRV\r\nLogon=haldenln.exe,,,,HALDENLN\r\n"
+                       "[ADD_ON_FILES]\r\nNotes=notes.txt\r\n");
+    m_dist.Bytes("notes.txt", "add-on notes\r\n");
     ChooseExitCode("haldenln.exe", 1234);
     SetupResult r = InstallFirst(Instructions(1), kFailedAnswers, " -r");
     EXPECT_EQ(r.exitCode, 1234) << r.driver.transcriptText << FailedRunsLog();
@@ -199,7 +201,39 @@ TEST_F(Modules, AFailingModuleFailsTheRunWithItsExitCodeAndIsRolledBack)
     EXPECT_EQ(CommandLines(), expected) << Describe(CommandLines());
     EXPECT_EQ(FileOrMissing(Product("Client\\haldenln.exe")), "<missing>");
     EXPECT_EQ(FileOrMissing(Product("Client\\KestrelSrv.exe")), "<missing>");
+    EXPECT_EQ(FileOrMissing(Product("Client\\notes.txt")), "<missing>");
     EXPECT_EQ(RecordValue("InstalledComponents"), "<missing>");
+}
+
+// lognest.exe and its library are installed into the Windows folder by the component's file
+// lists and run from there (the folder is short); the removal deletes them after "/u".
+TEST_F(Modules, TheLogonCompanionRunsFromTheWindowsFolderAndGoesWithItsRemoval)
+{
+    WriteProduct(m_dist);
+    ASSERT_TRUE(CopyFileA(m_strStandIn.c_str(), m_dist.PathOf("Client\\lognest.exe").c_str(), FALSE));
+    m_dist.Bytes("Client\\lognestlib.dll", "library\r\n");
+    m_dist.Script("client.inf", "[Settings]\r\nTitle=Client\r\nInstallDefault=1,0,1\r\n"
+                                "[DefaultInstall]\r\nCopyFiles=Client.Files,Windows.Files\r\n"
+                                "[DefaultUninstall]\r\nDelFiles=Client.Files\r\n"
+                                "[Client.Files]\r\nclient.dat\r\n[Windows.Files]\r\nlognest.exe\r\nlognestlib.dll\r\n"
+                                "[DestinationDirs]\r\nDefaultDestDir=65600\r\nWindows.Files=10\r\n"
+                                "[SourceDisksNames]\r\n1=\"Клиент\",,,\r\n[SourceDisksFiles]\r\nclient.dat=1,Client\r\n"
+                                "lognest.exe=1,Client\r\nlognestlib.dll=1,Client\r\n"
+                                "[ExecuteModule]\r\nNest=lognest.exe,,,,LOGNEST\r\n");
+    SetupResult r = InstallFirst(Instructions(1), kAnswerAll, " -r");
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
+    const std::string program = WindowsFile("lognest.exe");
+    const std::string install = "\"" + program + "\"  /i";
+    ASSERT_EQ(CommandLines(), std::vector<std::string>{install}) << Describe(CommandLines());
+    const std::string log = ReadAnsiText(Product("Setup.log"));
+    EXPECT_NE(log.find("Run " + install + "\r\nExit code 0\r\n"), std::string::npos) << log;
+
+    DeleteFileA(WindowsFile("modulestandin.log").c_str());
+    r = Maintain(Instructions(64), "default press No", " -r");
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
+    EXPECT_EQ(CommandLines(), std::vector<std::string>{"\"" + program + "\"  /u"}) << Describe(CommandLines());
+    EXPECT_EQ(FileOrMissing(program), "<missing>");
+    EXPECT_EQ(FileOrMissing(WindowsFile("lognestlib.dll")), "<missing>");
 }
 
 TEST_F(Modules, AMissingModuleFailsTheRun)
