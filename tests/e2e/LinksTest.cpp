@@ -107,15 +107,15 @@ protected:
     {
         DeleteFailedRunsLog();
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
-        for (const std::string& file : {Group() + "\\Notepad.lnk", Group() + "\\Tool.lnk", Desktop() + "\\Notepad.lnk",
+        for (const std::string& file : {Group() + "\\Notepad.lnk", Group() + "\\Tool.lnk", Group() + "\\Tool.pif", Desktop() + "\\Notepad.lnk",
                                         Desktop() + "\\Tool.lnk"})
             DeleteFileA(file.c_str());
         RemoveDirectoryA(Group().c_str());
     }
 
-    SetupResult Install(const std::string& components)
+    SetupResult Install(const std::string& components, const std::string& more = "")
     {
-        m_dist.Text("silent.ini", Instructions(1, components));
+        m_dist.Text("silent.ini", Instructions(1, components, more));
         return RunSetup(m_dist.SetupExe(), "-w -r -d " + Quote(Folder()) + " -a silent.ini", kAnswerAll);
     }
     SetupResult Maintain(int setupType, const std::string& components = "")
@@ -238,6 +238,27 @@ TEST_F(ShellLinks, FailedRunTakesTheShortcutsBack)
     EXPECT_FALSE(FileExists(Desktop() + "\\Notepad.lnk"));
     EXPECT_FALSE(FolderExists(Group()));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kLinksKey));
+}
+
+// Without the desktop choice nothing goes on the desktop; a shortcut replaced by a ".pif" file
+// is still taken away with its component.
+TEST_F(ShellLinks, NoDesktopChoiceAndAPifReplacingAShortcut)
+{
+    WriteLinkProduct(m_dist, false);
+    SetupResult installed = Install("setup.inf\r\na.inf\r\nb.inf\r\n", "Desktop=0\r\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.driver.transcriptText << FailedRunsLog();
+    EXPECT_TRUE(ReadLink(Group() + "\\Notepad.lnk").bRead) << Log();
+    EXPECT_FALSE(FileExists(Desktop() + "\\Notepad.lnk"));
+    EXPECT_EQ(Recorded("a.inf"), (std::vector<std::string>{Group() + "\\Notepad.lnk"}));
+
+    const std::string tool = Group() + "\\Tool.lnk", pif = Group() + "\\Tool.pif";
+    ASSERT_TRUE(MoveFileA(tool.c_str(), pif.c_str()));
+    SetupResult changed = Maintain(16, "setup.inf\r\na.inf\r\n");
+    ASSERT_EQ(changed.exitCode, 0) << changed.driver.transcriptText << FailedRunsLog();
+    EXPECT_FALSE(FileExists(pif)) << MaintenanceLog();
+    EXPECT_NE(MaintenanceLog().find("Deleting link " + tool + ". LastError 2\r\n"), std::string::npos)
+        << MaintenanceLog();
+    EXPECT_TRUE(FileExists(Group() + "\\Notepad.lnk"));
 }
 
 // An all-users group uses the common folders on NT only; Windows 98 has the user's own.
