@@ -78,8 +78,8 @@ std::string WindowsFolderText()
 {
     char folder[MAX_PATH] = "";
     using SystemWindowsDirectory = UINT(WINAPI*)(LPSTR, UINT);
-    auto systemFolder = reinterpret_cast<SystemWindowsDirectory>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemWindowsDirectoryA")));
+    auto systemFolder = reinterpret_cast<SystemWindowsDirectory>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemWindowsDirectoryA")));
     UINT n = systemFolder ? systemFolder(folder, MAX_PATH) : GetWindowsDirectoryA(folder, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return std::string();

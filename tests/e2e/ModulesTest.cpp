@@ -195,8 +195,7 @@ TEST_F(Modules, AFailingModuleFailsTheRunWithItsExitCodeAndIsRolledBack)
     ChooseExitCode("haldenln.exe", 1234);
     SetupResult r = InstallFirst(Instructions(1), kFailedAnswers, " -r");
     EXPECT_EQ(r.exitCode, 1234) << r.driver.transcriptText << FailedRunsLog();
-    const std::vector<std::string> expected = {Command("KestrelSrv.exe", " -regserver"),
-                                               Command("haldenln.exe", " /i"),
+    const std::vector<std::string> expected = {Command("KestrelSrv.exe", " -regserver"), Command("haldenln.exe", " /i"),
                                                Command("KestrelSrv.exe", " -unregserver")};
     EXPECT_EQ(CommandLines(), expected) << Describe(CommandLines());
     EXPECT_EQ(FileOrMissing(Product("Client\\haldenln.exe")), "<missing>");

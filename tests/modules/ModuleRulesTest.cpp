@@ -16,10 +16,9 @@ TEST(ModuleRules, TagsAreComparedExactly)
         ModuleTag tag;
     };
     const Case cases[] = {
-        {"HALDENLN", ModuleTag::kHaldenLn}, {"LOGNEST", ModuleTag::kLogNest},
-        {"KESTRELSRV", ModuleTag::kKestrelSrv}, {"haldenln", ModuleTag::kNone},
-        {"KestrelSrv", ModuleTag::kNone},  {"", ModuleTag::kNone},
-        {"HALDENLN ", ModuleTag::kNone},  {"LOGNESTX", ModuleTag::kNone},
+        {"HALDENLN", ModuleTag::kHaldenLn}, {"LOGNEST", ModuleTag::kLogNest}, {"KESTRELSRV", ModuleTag::kKestrelSrv},
+        {"haldenln", ModuleTag::kNone},     {"KestrelSrv", ModuleTag::kNone}, {"", ModuleTag::kNone},
+        {"HALDENLN ", ModuleTag::kNone},    {"LOGNESTX", ModuleTag::kNone},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ModuleTagOf(c.szField), c.tag) << '"' << c.szField << '"';
