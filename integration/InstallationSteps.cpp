@@ -8,6 +8,7 @@
 #include "integration/AddOnFiles.h"
 #include "integration/ModuleSteps.h"
 #include "integration/DeviceSteps.h"
+#include "integration/FolderRights.h"
 #include "integration/OcxSteps.h"
 #include "integration/RedistSteps.h"
 #include "integration/ServiceSteps.h"
@@ -52,7 +53,7 @@ const InstallSteps& InstallationSteps()
         {"UninstallModules", "Uninstalling logon", kGuarded, kReverseOrder, kToRemove, nullptr,
          steps::UninstallModules},
         {"RemoveOCXs", "RemoveOCXs", kGuarded, kReverseOrder, kToRemove, nullptr, steps::RemoveOcx},
-        {"DoFilesInstallation", "DoFilesInstallation", kGuarded, kOnce, kAll, nullptr, steps::BeginFileChanges},
+        {"DoFilesInstallation", "DoFilesInstallation", kGuarded, kOnce, kAll, nullptr, steps::DoFilesInstallation},
         {"UninstallFiles", nullptr, kGuarded, kReverseOrder, kToRemove, nullptr, steps::InstallFiles},
         {"InstallFiles", nullptr, kGuarded, kListOrder, kToInstall, nullptr, steps::InstallFiles},
         {"ListInstalledComponents", nullptr, kGuarded, kListOrder, kSelectedOnes, nullptr, steps::ListInstalledComponent},
