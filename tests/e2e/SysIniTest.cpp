@@ -50,7 +50,7 @@ std::string RequestLine(const std::string& vxd, const std::string& data)
     return "HKLM,\"" + std::string(kRequests) + "\",\"" + vxd + "\",,\"" + data + "\"\r\n";
 }
 
-void WriteIniProduct(const Distribution& d, const std::string& requests)
+void WriteIniProduct(const Distribution& d, const std::string& requests, const std::string& moreSections = "")
 {
     WriteProduct(d);
     const std::string disks = "[SourceDisksNames]\r\n1=\"Шлюз\",,,\r\n";
@@ -61,7 +61,7 @@ void WriteIniProduct(const Distribution& d, const std::string& requests)
                          "[Core.Reg]\r\nHKLM,\"Software\\Morvalen\\Gate\",\"Path\",,\"%65600%\"\r\n"
                          "[Drivers.Reg]\r\n" +
                              requests + "[DestinationDirs]\r\nDefaultDestDir=65600\r\n" + disks +
-                             "[SourceDisksFiles]\r\ncore.dat=1,Core\r\ncore.cfg=1,Core\r\n");
+                             "[SourceDisksFiles]\r\ncore.dat=1,Core\r\ncore.cfg=1,Core\r\n" + moreSections);
 }
 
 class SysIniBase : public InstallBase {
@@ -91,12 +91,12 @@ protected:
             DeleteFileA(BackupFile(i).c_str());
     }
     // A first installation of its own for each case.
-    SetupResult InstallFrom(const Distribution& d)
+    SetupResult InstallFrom(const Distribution& d, const std::string& answers = kAnswerAll)
     {
         m_destination = m_target.PathOf("Gate " + std::to_string(++m_nRun));
         d.Text("silent.ini", Instructions(4, "setup.inf\r\ncore.inf\r\n"));
         return RunSetup(d.SetupExe(), "-w -d " + Quote(m_destination) + " -a " + Quote(d.PathOf("silent.ini")),
-                        kAnswerAll);
+                        answers);
     }
     std::string Log() const { return ReadAnsiText(m_destination + "\\Setup.log"); }
     bool RestartNeeded() const { return Log().find("Reboot needed = 1\r\n") != std::string::npos; }
@@ -270,6 +270,24 @@ TEST_F(SysIniFaults, NoBackupNoChange)
     EXPECT_FALSE(r.Boxes("Error").empty()) << r.driver.transcriptText;
     EXPECT_FALSE(FileExists(SystemIni()));
     EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, kRequests, kVxd));
+}
+
+// A run that fails after system.ini was edited puts the file back as it was before the run. The
+// failure is a logon module of the product missing from the distribution, which only NT runs;
+// the requests are carried out on NT too.
+TEST_F(SysIniFaults, AFailedRunPutsSystemIniBack)
+{
+    const std::string before = "[boot]\r\ndrivers=mmsystem.dll msacm.drv\r\n[386Enh]\r\ndevice=*vpicd\r\n";
+    ASSERT_TRUE(WriteBytes(SystemIni(), before));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, "Software\\Wine", "Version", "win7"));
+    Distribution d;
+    WriteIniProduct(d, RequestLine(kVxd, std::string(kDll) + ",1"), "[ExecuteModule]\r\nLogon=haldenln.exe,,,,HALDENLN\r\n");
+    SetupResult r = InstallFrom(d, "match \"" + std::string(texts::kInstallationError) + "\" press OK\ndefault press No");
+    std::string log = FailedRunsLog() + Log();
+    EXPECT_EQ(r.exitCode, static_cast<int>(ERROR_FILE_NOT_FOUND)) << r.driver.transcriptText << log;
+    EXPECT_NE(log.find("Updating System.ini (" + std::string(kVxd) + ")\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Restored " + SystemIni() + " from " + BackupFile(0) + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(FileOrMissing(SystemIni()), before);
 }
 
 } // namespace
