@@ -50,9 +50,7 @@ void ShowSystemError(DWORD error)
     RunPrompt().Ask(question);
 }
 
-SysIniEditor::SysIniEditor() : m_strWindowsFolder(WindowsFolder()), m_strIniPath(m_strWindowsFolder + "\\system.ini")
-{
-}
+SysIniEditor::SysIniEditor() : m_strWindowsFolder(WindowsFolder()), m_strIniPath(m_strWindowsFolder + "\\system.ini") {}
 
 std::string SysIniEditor::FileNameOf(const std::string& path)
 {
@@ -147,7 +145,8 @@ bool SysIniEditor::RewriteLines(const std::vector<std::string>& lines, Kind kind
     bool taken = false;
     for (const std::string& line : lines) {
         std::string replacement;
-        if (!taken && (kind == Kind::kDrivers ? TakeDriversLine(line, replacement) : TakeDeviceLine(line, replacement))) {
+        if (!taken &&
+            (kind == Kind::kDrivers ? TakeDriversLine(line, replacement) : TakeDeviceLine(line, replacement))) {
             taken = true;
             if (!replacement.empty())
                 out.push_back(replacement);
@@ -194,7 +193,8 @@ bool SysIniEditor::TakeDriversLine(const std::string& line, std::string& replace
 bool SysIniEditor::TakeDeviceLine(const std::string& line, std::string& replacement) const
 {
     static const char kKey[] = "device=";
-    if (!StartsWithNoCase(line, kKey) || m_strVxdName.empty() || ToLowerAnsi(line.substr(sizeof kKey - 1)).find(m_strVxdName) == std::string::npos)
+    if (!StartsWithNoCase(line, kKey) || m_strVxdName.empty() ||
+        ToLowerAnsi(line.substr(sizeof kKey - 1)).find(m_strVxdName) == std::string::npos)
         return false;
     replacement = m_bAdd ? kKey + m_strVxdPath : std::string();
     return true;

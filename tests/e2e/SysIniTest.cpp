@@ -124,11 +124,13 @@ TEST_F(SysIni, EachRequestEditsItsLineOnce)
          "drivers=mmsystem.dll msacm.drv\n", ""},
         {"mmsystem.dll comes in first", "[boot]\r\ndrivers=msacm.drv\r\n", "", dll + ",1",
          "drivers=msacm.drv mmsystem.dll " + dll + "\n", ""},
-        {"an old copy of the DLL is replaced, not doubled", "[boot]\r\nDrivers=mmsystem.dll D:\\OLD\\LOADKOV.DLL msacm.drv\r\n",
-         "", "C:\\WINDOWS\\SYSTEM\\LoadKov.dll,  1", "drivers=mmsystem.dll msacm.drv " + dll + "\n", ""},
+        {"an old copy of the DLL is replaced, not doubled",
+         "[boot]\r\nDrivers=mmsystem.dll D:\\OLD\\LOADKOV.DLL msacm.drv\r\n", "",
+         "C:\\WINDOWS\\SYSTEM\\LoadKov.dll,  1", "drivers=mmsystem.dll msacm.drv " + dll + "\n", ""},
         {"the VxD added at the end", "[386Enh]\r\ndevice=*vpicd\r\ndevice=vnetsup.vxd\r\n", vxd, ",1", "",
          "device=*vpicd\ndevice=vnetsup.vxd\ndevice=" + vxd + "\n"},
-        {"an old VxD line replaced in place", "[386Enh]\r\ndevice=*vpicd\r\nDEVICE=C:\\OLD\\PELV.VXD\r\ndevice=vnetsup.vxd\r\n",
+        {"an old VxD line replaced in place",
+         "[386Enh]\r\ndevice=*vpicd\r\nDEVICE=C:\\OLD\\PELV.VXD\r\ndevice=vnetsup.vxd\r\n",
          "C:\\Windows\\System\\PELV.VXD", ",1", "", "device=*vpicd\ndevice=" + vxd + "\ndevice=vnetsup.vxd\n"},
         {"the VxD removed, the other devices stay",
          "[386Enh]\r\ndevice=*vpicd\r\ndevice=" + vxd + "\r\ndevice=vnetsup.vxd\r\n", vxd, ",0", "",
@@ -181,10 +183,12 @@ TEST_F(SysIni, TwoRequestsShareOneBackup)
     ASSERT_TRUE(WriteBytes(SystemIni(), before));
     ASSERT_TRUE(WriteBytes(BackupFile(3), "a backup of an earlier run"));
     Distribution d;
-    WriteIniProduct(d, RequestLine(kVxd, ",1") + RequestLine("c:\\windows\\system\\pexv.vxd", std::string(kDll) + ",1"));
+    WriteIniProduct(d,
+                    RequestLine(kVxd, ",1") + RequestLine("c:\\windows\\system\\pexv.vxd", std::string(kDll) + ",1"));
     SetupResult r = InstallFrom(d);
     EXPECT_EQ(r.exitCode, 0) << r.driver.transcriptText;
-    EXPECT_EQ(Section("386Enh"), "device=*vpicd\ndevice=" + std::string(kVxd) + "\ndevice=c:\\windows\\system\\pexv.vxd\n");
+    EXPECT_EQ(Section("386Enh"),
+              "device=*vpicd\ndevice=" + std::string(kVxd) + "\ndevice=c:\\windows\\system\\pexv.vxd\n");
     EXPECT_EQ(Section("boot"), "drivers=mmsystem.dll " + std::string(kDll) + "\n");
     EXPECT_EQ(FileOrMissing(BackupFile(0)), before);
     EXPECT_EQ(FileOrMissing(BackupFile(3)), "<missing>") << "the earlier backups go";
@@ -246,7 +250,8 @@ TEST_F(SysIniFaults, ASectionTooLargeRestoresTheFile)
     ASSERT_TRUE(WriteBytes(SystemIni(), before));
     Distribution d;
     // Both requests edit [386Enh]; the second fails on [boot] and takes the first back too.
-    WriteIniProduct(d, RequestLine(kVxd, ",1") + RequestLine("c:\\windows\\system\\vkov.vxd", std::string(kDll) + ",1"));
+    WriteIniProduct(d,
+                    RequestLine(kVxd, ",1") + RequestLine("c:\\windows\\system\\vkov.vxd", std::string(kDll) + ",1"));
     SetupResult r = InstallFrom(d);
     std::string log = Log();
     EXPECT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
@@ -281,8 +286,10 @@ TEST_F(SysIniFaults, AFailedRunPutsSystemIniBack)
     ASSERT_TRUE(WriteBytes(SystemIni(), before));
     ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, "Software\\Wine", "Version", "win7"));
     Distribution d;
-    WriteIniProduct(d, RequestLine(kVxd, std::string(kDll) + ",1"), "[ExecuteModule]\r\nLogon=haldenln.exe,,,,HALDENLN\r\n");
-    SetupResult r = InstallFrom(d, "match \"" + std::string(texts::kInstallationError) + "\" press OK\ndefault press No");
+    WriteIniProduct(d, RequestLine(kVxd, std::string(kDll) + ",1"),
+                    "[ExecuteModule]\r\nLogon=haldenln.exe,,,,HALDENLN\r\n");
+    SetupResult r = InstallFrom(d,
+                                "match \"" + std::string(texts::kInstallationError) + "\" press OK\ndefault press No");
     std::string log = FailedRunsLog() + Log();
     EXPECT_EQ(r.exitCode, static_cast<int>(ERROR_FILE_NOT_FOUND)) << r.driver.transcriptText << log;
     EXPECT_NE(log.find("Updating System.ini (" + std::string(kVxd) + ")\r\n"), std::string::npos) << log;
