@@ -11,6 +11,7 @@
 #include <setupapi.h>
 
 #include <new>
+#include <utility>
 
 namespace {
 const char kCabinetBase[] = "redist";
