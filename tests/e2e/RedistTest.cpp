@@ -134,6 +134,24 @@ TEST_F(ExternalPrograms, AnEmptyListOnlyLogsItsStartAndEnd)
     EXPECT_EQ(Calls(), "");
 }
 
+// Only a first installation runs them: a reinstall and the removal of the product do not.
+TEST_F(ExternalPrograms, MaintenanceRunsLeaveThemAlone)
+{
+    WriteRedistProduct("first.exe=/once,\"Первый\"\r\n", {"first.exe"});
+    ASSERT_EQ(Install().exitCode, 0) << Log();
+    const std::string once = Redist("first.exe") + " /once\r\n";
+    ASSERT_EQ(Calls(), once);
+    for (int type : {32, 64}) {
+        SCOPED_TRACE(type);
+        SetupResult r = Maintain(Instructions(type), kAnswerAll, " -l " + Quote(m_target.PathOf("maintain.log")));
+        EXPECT_EQ(r.exitCode, 0) << r.driver.transcriptText << ReadAnsiText(m_target.PathOf("maintain.log"));
+        EXPECT_EQ(Calls(), once);
+        const std::string log = ReadAnsiText(m_target.PathOf("maintain.log"));
+        EXPECT_NE(log.find("Beginning maintenance installation at "), std::string::npos) << log;
+        EXPECT_EQ(log.find("ExecuteExternalPrograms"), std::string::npos) << log;
+    }
+}
+
 // redist1.cab has nothing wanted; the program comes out of redist2.cab, runs from the
 // temporary folder and is deleted with it.
 TEST_F(ExternalPrograms, AProgramMissingFromRedistComesFromTheNextCabinet)
