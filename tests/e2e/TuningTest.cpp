@@ -210,5 +210,44 @@ TEST_F(Tuning, AGroupValueOfTheWrongShapeIsLeftAsItWas)
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
 }
 
+// What lies between the file changes' label and their list: the grant for everyone or nothing.
+std::string RightsLines(const std::string& log, size_t from = 0)
+{
+    const std::string label = "DoFilesInstallation\n";
+    const size_t begin = log.find(label, from);
+    const size_t end = log.find("Changes :\n", begin);
+    if (begin == std::string::npos || end == std::string::npos)
+        return "<no file changes>";
+    return log.substr(begin + label.size(), end - begin - label.size());
+}
+
+// Wine keeps no access lists and makes one up for every folder: what the run sees there decides
+// whether the grant is made, so either outcome is allowed here; the entry itself is tested apart.
+TEST_F(Tuning, TheDestinationIsMadeReadableBeforeTheFileChangesOfAnInstallationOnly)
+{
+    WriteProduct(m_dist);
+    SetupResult r = InstallFirst(Instructions(1));
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
+    std::string log = Log();
+    const std::string granted = RightsLines(log);
+    EXPECT_TRUE(granted.empty() || granted == "Everyone access for \"" + m_destination + "\"\n") << log;
+    // Nothing asked and nothing shown: the volume of a local folder can be asked.
+    EXPECT_TRUE(r.Boxes("Can't get volume information").empty()) << r.driver.transcriptText;
+
+    // A reinstall asks again; the removal of everything does not.
+    SetupResult again = Maintain(Instructions(32));
+    ASSERT_EQ(again.exitCode, 0) << again.driver.transcriptText << FailedRunsLog();
+    log = Log();
+    const size_t reinstall = log.find("Beginning maintenance installation");
+    ASSERT_NE(reinstall, std::string::npos) << log;
+    EXPECT_EQ(RightsLines(log, reinstall), granted) << log;
+    const std::string removalLog = m_target.PathOf("removal.log");
+    SetupResult removed = Maintain(Instructions(64), kAnswerAll, " -l " + Quote(removalLog));
+    ASSERT_EQ(removed.exitCode, 0) << removed.driver.transcriptText << FailedRunsLog();
+    std::string removal = ReadAnsiText(removalLog);
+    removal.erase(std::remove(removal.begin(), removal.end(), '\r'), removal.end());
+    EXPECT_EQ(RightsLines(removal), "") << removal;
+}
+
 } // namespace
 } // namespace e2e
