@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/bootstrap.sh" || exit 1
 build="$root/build/i686"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake" >/dev/null || exit 1
-cmake --build "$build" -j"$(nproc)" --target setup testdriver servicestandin comstandin loginstandin >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target setup testdriver servicestandin comstandin loginstandin rediststandin modulestandin >/dev/null || exit 1
 "$root/tests/wine/make-template.sh" "$root/build/wine-template" || exit 1
 
 work="$root/build/demo"
@@ -24,6 +24,14 @@ mkdir -p "$dist/Logon"
 cp "$build/tools/servicestandin/servicestandin.exe" "$dist/Core/gatesvc.exe"
 cp "$build/tools/comstandin/comstandin.dll" "$dist/Client/gategrid.ocx"
 cp "$build/tools/loginstandin/load_kov.dll" "$dist/Logon/load_kov.dll"
+cp "$build/tools/modulestandin/modulestandin.exe" "$dist/Core/KestrelSrv.exe"
+# Redistributables: one in the redist folder, one packed in redist1.cab.
+mkdir -p "$dist/redist" "$work/cab"
+cp "$build/tools/rediststandin/rediststandin.exe" "$dist/redist/runtime.exe"
+cp "$build/tools/rediststandin/rediststandin.exe" "$work/cab/cabprog.exe"
+(cd "$work/cab" && gcab -c -n "$dist/redist1.cab" cabprog.exe) || exit 1
+# The stand-ins write down how they were started.
+export REDIST_STANDIN_LOG='C:\redist-ran.log'
 driver="$build/tools/testdriver/testdriver.exe"
 product_key='HKLM\Software\Morvalen\Setup\Products\Morvalen-Gate'
 programs="$prefix/drive_c/Program Files (x86)"
@@ -74,6 +82,23 @@ show_system() {
   reg_value 'HKLM\SOFTWARE\Morvalen\IP-Kov' PrevGina
 }
 
+show_actions() {
+  echo "--- shortcuts:"
+  local found=0 wineuser
+  wineuser=$(id -un)
+  for dir in "$prefix/drive_c/users/$wineuser/AppData/Roaming/Microsoft/Windows/Start Menu/Programs" \
+             "$prefix/drive_c/users/$wineuser/Desktop" "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs" \
+             "$prefix/drive_c/users/Public/Desktop"; do
+    [ -d "$dir" ] || continue
+    while IFS= read -r f; do echo "  ${f#$prefix/drive_c/}"; found=1; done < <(find "$dir" -name '*.lnk' | grep -v -i 'wine' | sort)
+  done
+  [ $found = 1 ] || echo "  (none)"
+  echo "--- what the redistributables and the module were started with:"
+  for f in "$prefix/drive_c/redist-ran.log" "$prefix/drive_c/windows/modulestandin.log"; do
+    [ -f "$f" ] && tr -d '\r' < "$f" | iconv -f cp1251 -t utf-8 -c | sed 's/^/  /'
+  done
+}
+
 show_log() { # file, lines
   echo "--- end of $(basename "$1"):"
   if [ -f "$1" ]; then tail -n "$2" "$1" | tr -d '\r' | iconv -f cp1251 -t utf-8; else echo "  (none)"; fi
@@ -83,11 +108,13 @@ show_log() { # file, lines
 run "First installation (silent, typical)" 'C:\Distribution\setup.exe' -a silent.ini -r
 show_product
 show_system
+show_actions
 show_log "$product/Setup.log" 25
 
 run "Maintenance: add/remove from the product folder (drops the manual and the logon component)" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a addremove.ini -r
 show_product
 show_system
+show_actions
 show_log "$product/Setup.log" 20
 
 run "Maintenance: remove everything from the product folder" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a remove.ini -r
@@ -98,6 +125,7 @@ echo "--- console of unsetup.bat:"
 tr -d '\r' < "$work/console.txt" | iconv -f cp1251 -t utf-8 -c | sed '/^$/d'
 show_product
 show_system
+show_actions
 failed="$prefix/drive_c/windows/MorvalenSetup.log"
 [ -f "$failed" ] && show_log "$failed" 40
 wineserver -k 2>/dev/null
