@@ -34,7 +34,8 @@ public:
     decltype(&EqualSid) m_equalSid = nullptr;
 
 private:
-    template <typename F> void Bind(F& function, const char* name)
+    template <typename F>
+    void Bind(F& function, const char* name)
     {
         function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_library.get(), name)));
     }

@@ -183,8 +183,8 @@ void SetTerminalServicesFlag(StepContext& context)
         return;
     }
     const DWORD one = 1;
-    if (RegSetValueExA(key.get(), valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                       sizeof(one)) != ERROR_SUCCESS)
+    if (RegSetValueExA(key.get(), valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one)) !=
+        ERROR_SUCCESS)
         log.Write("Can't set value " + valueName).EndLine();
 }
 

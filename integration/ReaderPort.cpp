@@ -13,11 +13,10 @@ bool WriteReaderTuning(SetupLog& log, DWORD comPort)
     UniqueRegKey key;
     // Only what the write needs: the reader's other settings are not ours to read or change.
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kReaderTuningKey, 0, nullptr, 0,
-                        KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, key.put(),
-                        nullptr) != ERROR_SUCCESS)
+                        KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return false;
-    if (RegSetValueExA(key.get(), "ComPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&comPort),
-                       sizeof(comPort)) != ERROR_SUCCESS) {
+    if (RegSetValueExA(key.get(), "ComPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&comPort), sizeof(comPort)) !=
+        ERROR_SUCCESS) {
         log.Write("\nCan't add value to registry");
         return false;
     }

@@ -28,8 +28,7 @@ const char kLoadOrderFailed[] = "Не удалось правильно наст
 const char kForwardingOn[] = "включена функция IP forwarding";
 
 const std::string kTuningSettings = std::string("Tuning=1\r\nIPForwardingFlag=\"") + kForwardingKey +
-                                    "\",IPEnableRouter\r\nTerminalServicesFlag=\"" + kTerminalKey +
-                                    "\",TSEnabled\r\n";
+                                    "\",IPEnableRouter\r\nTerminalServicesFlag=\"" + kTerminalKey + "\",TSEnabled\r\n";
 
 size_t CountOf(const std::string& text, const std::string& what)
 {
@@ -132,7 +131,8 @@ TEST_F(Tuning, AFirstInstallationSetsTheReaderPortAndTurnsOnForwarding)
     // Not in a silent run.
     EXPECT_TRUE(r.Boxes(kForwardingOn).empty()) << r.driver.transcriptText;
     // The flag goes with the system's suite: the key is made exactly when it is set.
-    EXPECT_EQ(RegistryKeyExists(HKEY_LOCAL_MACHINE, kTerminalKey), log.find("Set TerminalServicesFlag") != std::string::npos)
+    EXPECT_EQ(RegistryKeyExists(HKEY_LOCAL_MACHINE, kTerminalKey),
+              log.find("Set TerminalServicesFlag") != std::string::npos)
         << log;
     if (RegistryKeyExists(HKEY_LOCAL_MACHINE, kTerminalKey)) {
         EXPECT_EQ(ReadRegistryDword(HKEY_LOCAL_MACHINE, kTerminalKey, "TSEnabled"), std::optional<DWORD>(1));

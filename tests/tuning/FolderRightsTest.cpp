@@ -15,8 +15,7 @@ struct AdministratorsSid {
     AdministratorsSid()
     {
         SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                 &pSid);
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &pSid);
     }
     ~AdministratorsSid() { FreeSid(pSid); }
     PSID pSid = nullptr;
@@ -120,8 +119,8 @@ TEST(FolderRights, TheMergedListKeepsWhatWasThereAndAddsTheGrant)
         } else if (EqualSid(sid, everyone.get())) {
             ++everyoneEntries;
             EXPECT_EQ(allowed->Mask, static_cast<DWORD>(GENERIC_READ | GENERIC_EXECUTE));
-            EXPECT_EQ(header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE |
-                                          NO_PROPAGATE_INHERIT_ACE),
+            EXPECT_EQ(header->AceFlags &
+                          (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE | NO_PROPAGATE_INHERIT_ACE),
                       OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
         }
     }

@@ -61,8 +61,8 @@ TEST(TdiLoadOrder, GroupValueRoundTripsAndRefusesShortLists)
     const std::vector<std::vector<BYTE>> broken = {
         {},
         {3, 0},
-        {3, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0},     // count 3, two tags
-        {0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0},     // a count no value can hold
+        {3, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0}, // count 3, two tags
+        {0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0}, // a count no value can hold
     };
     for (const std::vector<BYTE>& bytes : broken) {
         SCOPED_TRACE(bytes.size());
