@@ -7,6 +7,7 @@
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
 #include "engine/StepContext.h"
+#include "integration/RightsProgressWindow.h"
 
 #include <cstdio>
 
@@ -224,7 +225,7 @@ DWORD steps::DoFilesInstallation(StepContext& context)
     if (type != kSetupAddRemove && type != kSetupRemoveAll && CheckPathForACL(destination, context.IsNT())) {
         context.Log().Printf("Everyone access for \"%s\"\n", destination.c_str());
         const bool nt4 = context.Record().m_osVersion.nMajor < 5;
-        GrantEveryoneAccess(destination, nt4, [](const std::string&) { return true; });
+        GrantWithProgressWindow(context.Window(), destination, nt4);
     }
     return BeginFileChanges(context);
 }

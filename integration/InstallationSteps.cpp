@@ -2,18 +2,18 @@
 
 #include "engine/EngineSteps.h"
 #include "engine/Installer.h"
-#include "integration/LogonSteps.h"
-#include "integration/NetworkTuning.h"
-#include "integration/ReaderPort.h"
 #include "integration/AddOnFiles.h"
-#include "integration/ModuleSteps.h"
 #include "integration/DeviceSteps.h"
 #include "integration/FolderRights.h"
+#include "integration/LogonSteps.h"
+#include "integration/ModuleSteps.h"
+#include "integration/NetworkTuning.h"
 #include "integration/OcxSteps.h"
+#include "integration/ReaderPort.h"
 #include "integration/RedistSteps.h"
 #include "integration/ServiceSteps.h"
-#include "integration/SysIniSteps.h"
 #include "integration/ShellLinkSteps.h"
+#include "integration/SysIniSteps.h"
 
 namespace {
 const StepStage kPreparation = StepStage::kPreparation;

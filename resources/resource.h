@@ -76,3 +76,7 @@
 #define IDS_DEVICE_NOT_FOUND                    171
 #define IDS_INSTALLATION_ERROR                  173
 #define IDS_UNSAFE_DESTINATION                  174
+
+// The progress window of the folder rights: template 148, the item being worked on in 1041.
+#define IDD_RIGHTS_PROGRESS                     148
+#define IDC_RIGHTS_PROGRESS_ITEM                1041

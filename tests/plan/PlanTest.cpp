@@ -168,8 +168,8 @@ TEST(InstallationPlan, LogLabelsInOrder)
                              "InstallDevices -> Installing devices", "InstallDevicesEnd -> Installing devices end",
                              "InstallServices -> InstallingServices(NT)",
                              "InstallOCXs -> InstallOCXs", "DoRegistryInstallation -> DoRegistryInstallation",
-                             "UpdateDriversIni -> UpdateDriversIni",
-                             "UpdateShellLinks -> UpdateShellLinks", "RemoveDevices -> Removing devices", "RemoveDevicesEnd -> Removing devices end", "InstallModules -> Installing logon",
+                             "UpdateDriversIni -> UpdateDriversIni", "UpdateShellLinks -> UpdateShellLinks",
+                             "RemoveDevices -> Removing devices", "RemoveDevicesEnd -> Removing devices end", "InstallModules -> Installing logon",
                              "InstallFinish -> InstallFinish(TRUE)",
                              "DismissInstallation -> DismissInstallation(TRUE)"}));
 }
