@@ -11,8 +11,6 @@
 #include "integration/SharedModuleRules.h"
 #include "integration/SharedModules.h"
 
-#include <ctime>
-#include <random>
 #include <vector>
 
 using namespace productmodules;
@@ -82,15 +80,6 @@ void RunOrRaise(const std::string& command, bool logged, SetupLog& log)
     }
 }
 
-std::array<unsigned char, 8> DrawnBytes()
-{
-    static std::minstd_rand s_generator(static_cast<unsigned>(std::time(nullptr)) ^ GetTickCount());
-    std::array<unsigned char, 8> drawn;
-    for (unsigned char& b : drawn)
-        b = static_cast<unsigned char>(s_generator() >> 7);
-    return drawn;
-}
-
 // A registration that failed now runs at the next start of Windows; the value's name, which
 // the rollback deletes.
 std::string LeaveToRunOnce(const std::string& programPath, const std::string& command, SetupLog& log)
@@ -102,12 +91,7 @@ std::string LeaveToRunOnce(const std::string& programPath, const std::string& co
         log.Printf("Can't create key %s, error %d\n", modules::kRunOnceKey, static_cast<int>(rc));
         RaiseError(static_cast<DWORD>(rc));
     }
-    std::string name;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        name = modules::RunOnceValueName(programPath, DrawnBytes());
-        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND)
-            break;
-    }
+    const std::string name = modules::NewRunOnceName(key.get(), programPath);
     rc = RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                         static_cast<DWORD>(command.size() + 1));
     if (rc != ERROR_SUCCESS) {

@@ -50,6 +50,16 @@ LONG WriteText(HKEY key, DWORD type, const std::string& text)
                           static_cast<DWORD>(text.size() + 1));
 }
 
+void LogPassedOver(SetupLog& log, const std::vector<std::string>& entries, const std::string& fileName)
+{
+    for (const std::string& entry : entries) {
+        if (!IsFolderEntry(entry))
+            log.Printf("removing ocx: \"%s\" in 'Location' is no folder, passed over\n", entry.c_str());
+        else if (!IsFile(entry + fileName))
+            log.Printf("removing ocx: %s%s is gone, passed over\n", entry.c_str(), fileName.c_str());
+    }
+}
+
 // The generator is seeded once a run, with the time of its first use.
 std::array<unsigned char, 8> DrawEightBytes()
 {
@@ -59,8 +69,8 @@ std::array<unsigned char, 8> DrawEightBytes()
         b = static_cast<unsigned char>(s_generator() >> 7);
     return drawn;
 }
+} // namespace
 
-// A name no value of the key has yet.
 std::string NewRunOnceName(HKEY runOnce, const std::string& modulePath)
 {
     std::string name;
@@ -72,17 +82,6 @@ std::string NewRunOnceName(HKEY runOnce, const std::string& modulePath)
     return name;
 }
 
-void LogPassedOver(SetupLog& log, const std::vector<std::string>& entries, const std::string& fileName)
-{
-    for (const std::string& entry : entries) {
-        if (!IsFolderEntry(entry))
-            log.Printf("removing ocx: \"%s\" in 'Location' is no folder, passed over\n", entry.c_str());
-        else if (!IsFile(entry + fileName))
-            log.Printf("removing ocx: %s%s is gone, passed over\n", entry.c_str(), fileName.c_str());
-    }
-}
-
-} // namespace
 
 std::string SystemFolder(SetupLog& log)
 {

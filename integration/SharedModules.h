@@ -57,6 +57,10 @@ std::vector<std::string> HoldingFolders(const LocationState& state, const std::s
 DWORD RunRegSvr32(const std::string& command, SetupLog& log, DWORD& exitCode);
 // The system folder RegSvr32.exe is started from; empty (the error logged) when it cannot be had.
 std::string SystemFolder(SetupLog& log);
+// A RunOnce value name for `modulePath` that no value of the open RunOnce key has yet: eight
+// bytes of the run's one generator, seeded with the time of its first use, mixed with the path.
+std::string NewRunOnceName(HKEY runOnce, const std::string& modulePath);
+
 // Deletes a RunOnce value this run wrote.
 void DeleteRunOnceValue(const std::string& name, SetupLog& log);
 
