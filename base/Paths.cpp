@@ -14,6 +14,12 @@ std::string FolderOfPath(const std::string& path)
 
 bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsExistingFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 std::string TrimTrailingSeparators(std::string path)
 {
     while (!path.empty() && (path.back() == ' ' || path.back() == '/' || path.back() == '\\'))

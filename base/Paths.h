@@ -6,6 +6,8 @@
 std::string FolderOfPath(const std::string& path);
 // A file or folder of that name exists.
 bool PathExists(const std::string& path);
+// A file (not a folder) of that name exists.
+bool IsExistingFile(const std::string& path);
 // Removes all trailing spaces, "/" and "\".
 std::string TrimTrailingSeparators(std::string path);
 // A folder path in the one form paths are kept and compared in: full, without "." and "..",

@@ -2,13 +2,24 @@
 
 #include <string>
 
+std::string SystemFolder()
+{
+    char folder[MAX_PATH] = "";
+    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    if (n == 0)
+        return std::string();
+    if (n >= MAX_PATH) {
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return std::string();
+    }
+    return std::string(folder, n);
+}
+
 UniqueLibrary LoadSystemLibrary(const char* fileName)
 {
-    char folder[MAX_PATH];
-    UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    std::string path = SystemFolder();
+    if (path.empty())
         return UniqueLibrary();
-    std::string path(folder, n);
     if (path.back() != '\\')
         path += '\\';
     path += fileName;

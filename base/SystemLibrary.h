@@ -16,6 +16,9 @@ Fn GetProcAddressAs(HMODULE module, const char* name)
     return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
+// The system folder; empty, with the thread's last error saying why, when the system does not tell.
+std::string SystemFolder();
+
 // The Windows folder: on a terminal server the shared one, not the user's own. Empty when the
 // system does not tell.
 std::string WindowsFolder();

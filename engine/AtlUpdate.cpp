@@ -1,6 +1,7 @@
 #include "engine/EngineSteps.h"
 
 #include "base/Handles.h"
+#include "base/SystemLibrary.h"
 #include "engine/InstallError.h"
 #include "engine/Installer.h"
 #include "engine/StepContext.h"
@@ -90,14 +91,12 @@ namespace steps {
 DWORD UpdateAtl(StepContext& context)
 {
     SetupLog& log = context.Log();
-    char system[MAX_PATH];
-    UINT n = GetSystemDirectoryA(system, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) {
+    const std::string folder = SystemFolder();
+    if (folder.empty()) {
         const DWORD error = GetLastError();
         log.Write("Failed to get systemdir. Error code ").WriteUnsigned(error).EndLine();
         return 0;
     }
-    std::string folder(system, n);
     std::string target = folder + "\\ATL.dll";
     ReplaceLibrary(context, folder, target);
 

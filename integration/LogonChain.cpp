@@ -3,6 +3,7 @@
 #include "base/Handles.h"
 #include "base/Paths.h"
 #include "base/SetupLog.h"
+#include "base/SystemLibrary.h"
 
 #include <vector>
 
@@ -19,11 +20,6 @@ bool SameName(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(),
 // The text of a string value up to its first zero.
 std::string TextOf(const SavedRegistryValue& value) { return std::string(value.strData.c_str()); }
 
-bool FileExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 } // namespace
 
 GinaKind ClassifyGina(const std::string& name)
@@ -66,13 +62,10 @@ LogonChain::LogonChain(SetupLog& log, unsigned long osMajor, unsigned long osMin
 
 LogonChain LogonChain::OfThisSystem(SetupLog& log, unsigned long osMajor, unsigned long osMinor)
 {
-    char folder[MAX_PATH] = "";
-    UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) {
+    const std::string folder = ::SystemFolder();
+    if (folder.empty())
         log.Printf("Can't get the system folder (error %lu): the logon loader files stay\n",
                    static_cast<unsigned long>(GetLastError()));
-        folder[0] = '\0';
-    }
     return LogonChain(log, osMajor, osMinor, folder);
 }
 
@@ -155,7 +148,7 @@ bool LogonChain::SetGinaDll(const std::string& requested)
 {
     std::string name = requested.empty() ? std::string(kSystemGina) : requested;
     if (!SameName(name, kSystemGina) && !m_strSystemFolder.empty() &&
-        !FileExists(JoinPath(m_strSystemFolder, UnquotedGinaName(name)))) {
+        !IsExistingFile(JoinPath(m_strSystemFolder, UnquotedGinaName(name)))) {
         m_log.Printf("Warning : gina \"%s\" not exist!\nassign default value - \"%s\".\n", name.c_str(), kSystemGina);
         name = kSystemGina;
     }
@@ -211,7 +204,7 @@ bool LogonChain::RemoveGinaChain(const std::function<bool(const std::string& fil
         for (const char* loader : kLoaderNames) {
             std::string file = JoinPath(m_strSystemFolder, loader);
             bool deleted = false;
-            if (FileExists(file) && (!beforeDeleting || beforeDeleting(file)))
+            if (IsExistingFile(file) && (!beforeDeleting || beforeDeleting(file)))
                 deleted = DeleteFileA(file.c_str()) != FALSE;
             m_log.Printf("Deleting GINA - %s\n result - %d\n", file.c_str(), deleted ? 1 : 0);
         }

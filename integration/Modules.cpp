@@ -1,6 +1,7 @@
 #include "integration/Modules.h"
 
 #include "base/Handles.h"
+#include "base/SystemLibrary.h"
 
 #include <vector>
 
@@ -76,14 +77,8 @@ std::string CompanionFolderOn(const std::string& componentFolder)
 
 std::string WindowsFolderText()
 {
-    char folder[MAX_PATH] = "";
-    using SystemWindowsDirectory = UINT(WINAPI*)(LPSTR, UINT);
-    auto systemFolder = reinterpret_cast<SystemWindowsDirectory>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemWindowsDirectoryA")));
-    UINT n = systemFolder ? systemFolder(folder, MAX_PATH) : GetWindowsDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return std::string();
-    return WithClosingBackslash(folder);
+    const std::string folder = WindowsFolder();
+    return folder.empty() ? folder : WithClosingBackslash(folder);
 }
 
 DWORD RunModule(const std::string& commandLine, DWORD& exitCode)

@@ -1,6 +1,7 @@
 #include "integration/ServiceSteps.h"
 
 #include "base/Messages.h"
+#include "base/Paths.h"
 #include "base/Prompt.h"
 #include "base/SetupLog.h"
 #include "components/Component.h"
@@ -21,12 +22,6 @@ const DWORD kServiceNameSize = 261;
 const size_t kErrorTextSize = 4096;
 
 bool OnNT(const RunFacts& facts) { return facts.bNT; }
-
-bool FileExists(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::string MarkedForDeletionText(const std::string& service)
 {
@@ -127,8 +122,8 @@ void WarnMissingPrograms(const ServiceSection& section, SetupLog& log)
         char expanded[2048] = "";
         const DWORD n = ExpandEnvironmentStringsA(config.strBinary.c_str(), expanded, sizeof expanded);
         const std::string binary = n > 0 && n <= sizeof expanded ? std::string(expanded) : config.strBinary;
-        const std::string file = ServiceBinaryFile(binary, windows, FileExists);
-        if (!FileExists(file))
+        const std::string file = ServiceBinaryFile(binary, windows, IsExistingFile);
+        if (!IsExistingFile(file))
             log.Printf("WARNING: service %s: its program \"%s\" does not exist\n", name.c_str(), file.c_str());
     }
 }

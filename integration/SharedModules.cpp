@@ -2,8 +2,10 @@
 
 #include "base/AnsiText.h"
 #include "base/Handles.h"
+#include "base/Paths.h"
 #include "base/Registry.h"
 #include "base/SetupLog.h"
+#include "base/SystemLibrary.h"
 #include "engine/Installer.h"
 #include "engine/SavedCopy.h"
 #include "integration/SharedModuleRules.h"
@@ -16,12 +18,6 @@ namespace modules {
 namespace {
 
 const REGSAM kModuleKeyAccess = KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
-
-bool IsFile(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 ModuleOutcome& Failed(ModuleOutcome& outcome, DWORD error)
 {
@@ -55,7 +51,7 @@ void LogPassedOver(SetupLog& log, const std::vector<std::string>& entries, const
     for (const std::string& entry : entries) {
         if (!IsFolderEntry(entry))
             log.Printf("removing ocx: \"%s\" in 'Location' is no folder, passed over\n", entry.c_str());
-        else if (!IsFile(entry + fileName))
+        else if (!IsExistingFile(entry + fileName))
             log.Printf("removing ocx: %s%s is gone, passed over\n", entry.c_str(), fileName.c_str());
     }
 }
@@ -85,15 +81,13 @@ std::string NewRunOnceName(HKEY runOnce, const std::string& modulePath)
 
 std::string SystemFolder(SetupLog& log)
 {
-    char folder[MAX_PATH] = "";
-    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) {
-        const DWORD error = n ? ERROR_BUFFER_OVERFLOW : GetLastError();
+    std::string folder = ::SystemFolder();
+    if (folder.empty()) {
+        const DWORD error = GetLastError();
         log.Printf("Can't get the system folder, error %lu\n", static_cast<unsigned long>(error));
         SetLastError(error);
-        return std::string();
     }
-    return std::string(folder, n);
+    return folder;
 }
 
 DWORD RunRegSvr32(const std::string& command, SetupLog& log, DWORD& exitCode)
@@ -179,7 +173,7 @@ std::vector<std::string> HoldingFolders(const LocationState& state, const std::s
     const std::string text =
         LocationText(reinterpret_cast<const BYTE*>(state.strData.data()), state.strData.size());
     for (const std::string& entry : LocationEntries(text))
-        if (IsFolderEntry(entry) && IsFile(entry + fileName))
+        if (IsFolderEntry(entry) && IsExistingFile(entry + fileName))
             folders.push_back(entry);
     return folders;
 }
@@ -387,7 +381,7 @@ ModuleOutcome UnregisterSharedModule(const std::string& modulePath, SetupLog& lo
                    static_cast<unsigned>(kCommandRoom - 1));
         return Failed(outcome, ERROR_FILENAME_EXCED_RANGE);
     }
-    if (IsFile(modulePath)) {
+    if (IsExistingFile(modulePath)) {
         const DWORD error = hooks.backupFile ? hooks.backupFile(modulePath) : 0;
         // A held copy cannot go now either: it is deleted at the next start.
         if (error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && !IsSharingError(error)) {

@@ -27,11 +27,6 @@ std::wstring ToWide(const std::string& text) {
     return wide;
 }
 
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 HRESULT OpenStoreFile(const std::string& path, ComRef<IStorage>& storage) {
     const std::wstring wide = ToWide(path);
     if (wide.empty()) return STG_E_INVALIDNAME;
@@ -132,7 +127,7 @@ std::string KeyStore::StoreFilePath(int nSourceKind, const std::string& strExtra
 bool KeyStore::IsStoreConfigured() const { return m_bStoreHouse && !m_strStoreFile.empty(); }
 
 bool KeyStore::IsStorePresent() const {
-    if (!IsStoreConfigured() || !FileExists(m_strStoreFile)) return false;
+    if (!IsStoreConfigured() || !IsExistingFile(m_strStoreFile)) return false;
     ComRef<IStorage> storage;
     return SUCCEEDED(OpenStoreFile(m_strStoreFile, storage));
 }
@@ -142,7 +137,7 @@ bool KeyStore::CheckIdentity(const std::string& strIdentifier, const std::string
     identity = StoreIdentity();
     if (!IsStoreConfigured()) return true;
     StepLog log(m_pLog, "CheckIdentity");
-    if (!FileExists(m_strStoreFile)) {
+    if (!IsExistingFile(m_strStoreFile)) {
         log.Line("The key distribution file %s does not exist", m_strStoreFile.c_str());
         return false;
     }
@@ -196,7 +191,7 @@ bool KeyStore::CheckIdentity(const std::string& strIdentifier, const std::string
 }
 
 DWORD KeyStore::ExtractUserKey(const StoreIdentity& identity, const std::string& strDestinationPath) const {
-    if (!IsStoreConfigured() || !identity.IsSet() || !FileExists(m_strStoreFile)) return ERROR_SUCCESS;
+    if (!IsStoreConfigured() || !identity.IsSet() || !IsExistingFile(m_strStoreFile)) return ERROR_SUCCESS;
     StepLog log(m_pLog, "ExtractUserKey");
     if (!storeformat::IsSafeKeyFileName(identity.strKeyFile)) {
         log.Line("The key file name is not a plain file name; no key file is written");

@@ -18,11 +18,10 @@ __attribute__((constructor(101))) void RestrictSearchAtStart() { RestrictDllSear
 
 bool IsBareFileName(const char* name) { return name && *name && !std::strpbrk(name, "\\/:"); }
 
-std::string SystemFolder()
+std::string SystemFolderText()
 {
-    char folder[MAX_PATH] = "";
-    UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(folder, n) : std::string("<system folder unknown>");
+    const std::string folder = SystemFolder();
+    return folder.empty() ? std::string("<system folder unknown>") : folder;
 }
 
 LONG g_endingThread = 0;
@@ -49,7 +48,7 @@ LONG g_endingThread = 0;
 {
     char text[MAX_PATH + 200];
     std::snprintf(text, sizeof text, "Can't load %s from %s (error %lu)!", dll ? dll : "<unnamed DLL>",
-                  SystemFolder().c_str(), static_cast<unsigned long>(error));
+                  SystemFolderText().c_str(), static_cast<unsigned long>(error));
     EndRun(text, ERROR_MOD_NOT_FOUND);
 }
 
