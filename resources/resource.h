@@ -6,6 +6,62 @@
 #endif
 
 #define IDI_SETUP                               128
+#define IDI_COMPLETION                          152
+
+// Side pictures of the wizard (148 x 315 pixels, 256 colours): most pages, the last page.
+#define IDB_SIDE_PICTURE                        141
+#define IDB_FINISH_PICTURE                      133
+
+// Dialog templates: the wizard frame, its pages (the template id is also the page's id for
+// jumps) and the small dialogs of an interactive run.
+#define IDD_ABOUT                               100
+#define IDD_WELCOME                             123
+#define IDD_USER_INFO                           126
+#define IDD_LICENSE                             129
+#define IDD_FINISH                              130
+#define IDD_WIZARD                              131
+#define IDD_SETUP_TYPE                          132
+#define IDD_COMPONENTS                          138
+#define IDD_DESTINATION                         139
+#define IDD_MAINTENANCE                         141
+#define IDD_CANCEL_CONFIRM                      142
+#define IDD_SHELL_LINKS                         145
+#define IDD_COMPLETION                          146
+#define IDD_PROGRAMS                            152
+#define IDD_REGISTRATION                        153
+#define IDD_TUNING                              154
+
+// The wizard frame's controls, and the About entry of its system menu.
+#define IDC_SIDE_PICTURE                        1025
+#define IDC_PAGE_PLACEHOLDER                    1010
+#define IDC_WIZARD_BACK                         12323
+#define IDC_WIZARD_NEXT                         12324
+#define IDC_WIZARD_FINISH                       12325
+#define IDM_ABOUT_SETUP                         16
+
+// Page controls. 1028 is the heading in the title font on every page that has one.
+#define IDC_PAGE_HEADING                        1028
+#define IDC_WELCOME_ICON                        1000
+#define IDC_WELCOME_TEXT                        2035
+#define IDC_WELCOME_NOTE                        2037
+#define IDC_WELCOME_PROMPT                      2038
+#define IDC_LICENSE_FRAME                       2044
+#define IDC_LICENSE_ACCEPT                      1022
+#define IDC_LICENSE_DECLINE                     1023
+#define IDC_USER_NAME                           2047
+#define IDC_USER_ORGANIZATION                   2046
+#define IDC_REGISTRATION_IDENTIFIER             1042
+#define IDC_REGISTRATION_PASSWORD               1043
+#define IDC_TUNING_PORT                         1046
+#define IDC_PROGRAMS_LIST                       1027
+#define IDC_FINISH_SUMMARY                      1030
+#define IDC_FINISH_HEADING                      1033
+#define IDC_FINISH_PROMPT                       1032
+
+// Controls of the small dialogs.
+#define IDC_ABOUT_VERSION                       1027
+#define IDC_COMPLETION_MESSAGE                  1029
+#define IDC_COMPLETION_README                   1028
 
 // Range of the string table numbers (not every number is used).
 #define IDS_FIRST                               101
