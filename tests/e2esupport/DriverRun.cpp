@@ -89,7 +89,11 @@ DriverResult RunTestDriver(const DriverRequest& request)
     const std::string commandLine = QuoteArgument(request.driverPath) + " --script " + QuoteArgument(scriptPath) +
                                     " --transcript " + QuoteArgument(transcriptPath) + " --timeout " +
                                     FormatSeconds(request.timeoutSeconds) + " --grace " +
-                                    FormatSeconds(request.graceSeconds) + " -- " + request.commandLine;
+                                    FormatSeconds(request.graceSeconds) +
+                                    (request.picturesFolder.empty()
+                                         ? std::string()
+                                         : " --pictures " + QuoteArgument(request.picturesFolder)) +
+                                    " -- " + request.commandLine;
     const unsigned waitMs = static_cast<unsigned>((request.timeoutSeconds + 30) * 1000);
     const ProgramRun driver = RunWatched(commandLine, waitMs, request.workingFolder);
     if (!driver.started || driver.timedOut || driver.crash) {

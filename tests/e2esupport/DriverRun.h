@@ -13,6 +13,8 @@ namespace e2e {
 using testdriver::Transcript;
 using testdriver::TranscriptBox;
 using testdriver::TranscriptButton;
+using testdriver::TranscriptControl;
+using testdriver::TranscriptItem;
 using testdriver::TranscriptWindow;
 
 // One run of a program under the test driver.
@@ -23,6 +25,7 @@ struct DriverRequest {
     double timeoutSeconds = 120;
     double graceSeconds = 1;
     std::string workingFolder;     // empty: the test's own
+    std::string picturesFolder;    // a picture of every box goes there (the driver's --pictures); empty: none
 };
 
 struct DriverResult {

@@ -93,6 +93,100 @@ TEST(AnswerScript, RejectsMalformedLinesWithTheReason)
     }
 }
 
+TEST(AnswerScript, ReadsControlActionsBeforeThePress)
+{
+    using Verb = ControlAction::Verb;
+    struct Expected {
+        Verb verb;
+        int id;
+        const char* text;
+    };
+    struct {
+        const char* line;
+        std::vector<Expected> actions;
+        Action action;
+        int buttonId;
+    } const cases[] = {
+        {"caption \"Лицензия\" click 1022 press Next", {{Verb::Click, 1022, ""}}, Action::Press, 12324},
+        {"text \"Информация\" type 2047 \"Иван\" type 2046 \"ООО \\\"Север\\\"\" press Next",
+         {{Verb::Type, 2047, "Иван"}, {Verb::Type, 2046, "ООО \"Север\""}},
+         Action::Press,
+         12324},
+        {"match \"Финиш\" tick 1028 untick 1029 choose 1027 \"runtime.exe\" press text:\"Готово\"",
+         {{Verb::Tick, 1028, ""}, {Verb::Untick, 1029, ""}, {Verb::Choose, 1027, "runtime.exe"}},
+         Action::Press,
+         0},
+        {"first type 1043 \"\" leave times 2", {{Verb::Type, 1043, ""}}, Action::Leave, 0},
+        {"default click -1 press Back", {{Verb::Click, -1, ""}}, Action::Press, 12323},
+        {"default press Finish", {}, Action::Press, 12325},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        AnswerScript script = ParseAnswerScript(c.line);
+        ASSERT_TRUE(script.errors.empty()) << script.errors[0];
+        ASSERT_EQ(script.rules.size(), 1u);
+        const AnswerRule& rule = script.rules[0];
+        ASSERT_EQ(rule.actions.size(), c.actions.size());
+        for (size_t i = 0; i < c.actions.size(); ++i) {
+            EXPECT_EQ(rule.actions[i].verb, c.actions[i].verb) << i;
+            EXPECT_EQ(rule.actions[i].controlId, c.actions[i].id) << i;
+            EXPECT_EQ(rule.actions[i].text, c.actions[i].text) << i;
+        }
+        EXPECT_EQ(rule.action, c.action);
+        if (c.action == Action::Press && c.buttonId) {
+            EXPECT_EQ(rule.button.id, c.buttonId);
+        }
+    }
+    EXPECT_EQ(ParseAnswerScript("default tick 5 leave times 2").rules.at(0).times, 2);
+}
+
+TEST(AnswerScript, RejectsMalformedControlActions)
+{
+    const InvalidCase cases[] = {
+        {"first type 2047 press Next", "type needs a quoted text"},
+        {"first type \"x\" press Next", "type needs a control id"},
+        {"first click press OK", "click needs a control id"},
+        {"first click 0 press OK", "click needs a control id"},
+        {"first tick abc press OK", "tick needs a control id"},
+        {"first choose 1027 \"\" press OK", "choose needs a non-empty item"},
+        {"first choose 1027 press OK", "choose needs a quoted text"},
+        {"first type 2047 \"a\"", "expected press or leave"},
+        {"first press OK tick 5", "unexpected 'tick'"},
+    };
+    for (const InvalidCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        AnswerScript script = ParseAnswerScript(c.line);
+        ASSERT_EQ(script.errors.size(), 1u);
+        EXPECT_NE(script.errors[0].find(c.why), std::string::npos) << script.errors[0];
+        EXPECT_TRUE(script.rules.empty());
+    }
+}
+
+TEST(AnswerScript, DescribesActionsInItsOwnWords)
+{
+    using Verb = ControlAction::Verb;
+    const ControlAction actions[] = {
+        {Verb::Type, 2047, "Иван \"Грозный\"\\n\tx\r"},
+        {Verb::Click, 1022, ""},
+        {Verb::Tick, 7, ""},
+        {Verb::Untick, 8, ""},
+        {Verb::Choose, 1027, "a b"},
+    };
+    for (const ControlAction& a : actions) {
+        const std::string words = DescribeAction(a);
+        SCOPED_TRACE(words);
+        // What the transcript says can be run again as a script.
+        AnswerScript script = ParseAnswerScript("default " + words + " leave");
+        ASSERT_TRUE(script.errors.empty()) << script.errors[0];
+        ASSERT_EQ(script.rules.at(0).actions.size(), 1u);
+        EXPECT_EQ(script.rules[0].actions[0].verb, a.verb);
+        EXPECT_EQ(script.rules[0].actions[0].controlId, a.controlId);
+        EXPECT_EQ(script.rules[0].actions[0].text, a.text);
+    }
+    EXPECT_EQ(DescribeAction({Verb::Type, 1043, "secret"}, true), "type 1043 <hidden>");
+    EXPECT_EQ(DescribeAction({Verb::Choose, 1027, "x"}), "choose 1027 \"x\"");
+}
+
 TEST(AnswerScript, SkipsCommentsBlankLinesAndByteOrderMark)
 {
     AnswerScript script = ParseAnswerScript("\xEF\xBB\xBF# answers\r\n\r\n  # indented comment\nfirst press OK\r\n\ndefault press Cancel");

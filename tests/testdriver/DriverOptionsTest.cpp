@@ -57,6 +57,7 @@ TEST(DriverOptions, RejectsBadCommandLines)
         {"td --grace=-1 -- prog", "--grace needs"},
         {"td --script", "--script needs a value"},
         {"td --verbose -- prog", "unknown option '--verbose'"},
+        {"td --pictures \"\" -- prog", "--pictures needs a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);
@@ -64,6 +65,15 @@ TEST(DriverOptions, RejectsBadCommandLines)
         const std::string error = ParseDriverCommandLine(c.commandLine, options);
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
     }
+}
+
+TEST(DriverOptions, TakesAPicturesFolder)
+{
+    DriverOptions options;
+    ASSERT_EQ(ParseDriverCommandLine("td --pictures \"C:\\shots here\" -- prog", options), "");
+    EXPECT_EQ(options.picturesFolder, "C:\\shots here");
+    ASSERT_EQ(ParseDriverCommandLine("td -- prog --pictures x", options), "");
+    EXPECT_EQ(options.picturesFolder, "");
 }
 
 }  // namespace

@@ -170,6 +170,166 @@ TEST(Transcript, RejectsMalformedBlocks)
     }
 }
 
+TranscriptControl MakeControl(int id, const char* kind)
+{
+    TranscriptControl c;
+    c.id = id;
+    c.kind = kind;
+    return c;
+}
+
+TEST(Transcript, FormatsControlLinesAsDocumented)
+{
+    TranscriptControl edit = MakeControl(2047, "edit");
+    edit.hasText = true;
+    edit.text = "Иван";
+    edit.focused = true;
+    TranscriptControl password = MakeControl(1043, "password");
+    password.hasText = true;
+    password.filled = true;
+    TranscriptControl radio = MakeControl(1022, "radio");
+    radio.hasText = true;
+    radio.text = "Я принимаю соглашение";
+    radio.checked = true;
+    TranscriptControl list = MakeControl(1027, "listview");
+    list.hasItems = true;
+    list.items = {{{"Библиотеки времени выполнения", "runtime.exe"}, 0}, {{"a|b", "c\"d"}, 0}};
+    list.selected = {0};
+    TranscriptControl tree = MakeControl(1030, "treeview");
+    tree.hasItems = true;
+    tree.items = {{{"Продукт"}, 0}, {{"Библиотеки"}, 1}, {{"Русская"}, 2}};
+    tree.selected = {1, 2};
+    tree.states = {2, 1, 0};
+    TranscriptControl next = MakeControl(12324, "button");
+    next.hasText = true;
+    next.text = " &Далее >";
+    next.disabled = true;
+    next.isDefault = true;
+    TranscriptControl empty = MakeControl(1032, "listbox");
+    empty.hasItems = true;
+    TranscriptControl picture = MakeControl(-1, "picture");
+    TranscriptControl summary = MakeControl(1040, "edit");
+    summary.hasText = true;
+    summary.text = "a\r\nb\\c|d";
+    summary.readOnly = true;
+    summary.indeterminate = true;
+    summary.checked = true;
+    struct {
+        const TranscriptControl* control;
+        const char* line;
+    } const cases[] = {
+        {&edit, "2047 edit \"Иван\" focused"},
+        {&password, "1043 password \"\" filled"},
+        {&radio, "1022 radio \"Я принимаю соглашение\" checked"},
+        {&list, "1027 listview items: \"Библиотеки времени выполнения|runtime.exe\" \"a\\|b|c\\\"d\" selected: 0"},
+        {&tree, "1030 treeview items: \"Продукт\" >\"Библиотеки\" >>\"Русская\" selected: 1,2 states: 2,1,0"},
+        {&next, "12324 button \" &Далее >\" disabled default"},
+        {&empty, "1032 listbox items:"},
+        {&picture, "-1 picture"},
+        {&summary, "1040 edit \"a\\r\\nb\\\\c\\|d\" checked indeterminate readonly"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(FormatControl(*c.control), c.line);
+        TranscriptControl back;
+        ASSERT_TRUE(ParseControlLine(c.line, back));
+        EXPECT_EQ(FormatControl(back), c.line);
+        EXPECT_EQ(back.id, c.control->id);
+        EXPECT_EQ(back.kind, c.control->kind);
+        EXPECT_EQ(back.text, c.control->text);
+        EXPECT_EQ(back.hasText, c.control->hasText);
+        EXPECT_EQ(back.hasItems, c.control->hasItems);
+        ASSERT_EQ(back.items.size(), c.control->items.size());
+        for (size_t i = 0; i < back.items.size(); ++i) {
+            EXPECT_EQ(back.items[i].cells, c.control->items[i].cells) << i;
+            EXPECT_EQ(back.items[i].depth, c.control->items[i].depth) << i;
+        }
+        EXPECT_EQ(back.selected, c.control->selected);
+        EXPECT_EQ(back.states, c.control->states);
+    }
+    EXPECT_EQ(list.items[1].Text(), "a|b|c\"d");
+}
+
+TEST(Transcript, RejectsMalformedControlLines)
+{
+    const char* const cases[] = {
+        "",
+        "2047",
+        "x edit",
+        "2047 \"edit\"",
+        "2047 edit \"open",
+        "2047 edit \"a\" shiny",
+        "2047 edit \"a\" \"b\"",
+        "1027 listview items: \"a\" selected:",
+        "1027 listview items: \"a\" selected: x",
+        "1027 listview items: \"a\" chosen: 0",
+        "1027 listview >edit",
+        "1027 listview items: \"a\" selected: 0 \"b\"",
+    };
+    for (const char* line : cases) {
+        SCOPED_TRACE(line);
+        TranscriptControl c;
+        EXPECT_FALSE(ParseControlLine(line, c));
+    }
+    Transcript t;
+    std::string error;
+    EXPECT_FALSE(ParseTranscript("box 1\ncontrol: 2047 edit \"x\" shiny\n", t, &error));
+    EXPECT_EQ(error, "line 2: bad control");
+    EXPECT_FALSE(ParseTranscript("box 1\nfocus: here\n", t, &error));
+}
+
+TEST(Transcript, ParsesTheControlsFocusActionsAndPictureOfABox)
+{
+    TranscriptBox box;
+    box.number = 3;
+    box.caption = "Мастер";
+    box.icon = "none";
+    box.answer = "Next";
+    box.rule = 2;
+    TranscriptControl edit = MakeControl(2047, "edit");
+    edit.hasText = true;
+    edit.text = "Иван";
+    TranscriptControl same = MakeControl(2047, "static");
+    box.controls = {MakeControl(-1, "picture"), edit, same};
+    box.hasFocus = true;
+    box.focus = 2047;
+    box.actions = {"type 2047 \"a; b\"", "choose 1027 \"x \\\"; y\"", "press text:\"Далее >\""};
+    box.picture = "03-Мастер.bmp";
+    const std::string text = FormatBox(box);
+    // Today's fields first, unchanged, for readers that know only those.
+    EXPECT_EQ(text.rfind("box 3\ncaption: Мастер\ntext: \nbuttons: \nicon: none\nanswer: Next\nrule: 2\n"
+                         "control: -1 picture\ncontrol: 2047 edit \"Иван\"\n",
+                         0),
+              0u)
+        << text;
+    Transcript t;
+    std::string error;
+    ASSERT_TRUE(ParseTranscript(text + FormatBox(TranscriptBox()), t, &error)) << error;
+    ASSERT_EQ(t.boxes.size(), 2u);
+    const TranscriptBox& got = t.boxes[0];
+    ASSERT_EQ(got.controls.size(), 3u);
+    ASSERT_NE(got.Control(2047), nullptr);
+    EXPECT_EQ(got.Control(2047)->kind, "edit");
+    EXPECT_EQ(got.Control(2047)->text, "Иван");
+    EXPECT_EQ(got.Control(-1)->kind, "picture");
+    EXPECT_EQ(got.Control(5), nullptr);
+    EXPECT_TRUE(got.hasFocus);
+    EXPECT_EQ(got.focus, 2047);
+    EXPECT_EQ(got.actions, box.actions);
+    EXPECT_EQ(got.picture, box.picture);
+    // A box without the new lines has none of them.
+    EXPECT_TRUE(t.boxes[1].controls.empty());
+    EXPECT_FALSE(t.boxes[1].hasFocus);
+    EXPECT_TRUE(t.boxes[1].actions.empty());
+    EXPECT_EQ(FormatBox(TranscriptBox()).find("focus"), std::string::npos);
+
+    box.focus = 0;
+    ASSERT_TRUE(ParseTranscript(FormatBox(box), t));
+    EXPECT_TRUE(t.boxes[0].hasFocus);
+    EXPECT_EQ(t.boxes[0].focus, 0);
+    EXPECT_NE(FormatBox(box).find("\nfocus: none\n"), std::string::npos);
+}
+
 TEST(Transcript, WithoutExitLineHasNoExitCode)
 {
     Transcript t;

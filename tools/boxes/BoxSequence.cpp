@@ -53,6 +53,8 @@ bool ParseBoxStep(const std::string& argument, BoxStep& step, std::string& error
     } else if (kind == "window") {
         step.kind = BoxStep::Kind::Window;
         step.text = PercentDecode(rest);
+    } else if (kind == "form" && colon == std::string::npos) {
+        step.kind = BoxStep::Kind::Form;
     } else if (kind == "child") {
         step.kind = BoxStep::Kind::Child;
         step.text = PercentDecode(rest);

@@ -8,6 +8,7 @@
 //   window:T        a plain top-level window with caption T, shown for half a second
 //   pages:N         a wizard-like dialog of N pages ("Страница i из N", Back, Next, Cancel);
 //                   its answer is N after Finish, 0 after Cancel
+//   form            the two-page form of FormDialog.h; its answer is 12325 after Finish, 2 after Cancel
 //   child:ARGS      runs boxes.exe again with ARGS (decoded once) and waits; its answer is
 //                   the child's exit code
 //   sleep:MS        waits
@@ -19,7 +20,7 @@
 // T is cp1251 text with %XX escapes for any byte (spaces, line breaks, Cyrillic).
 // Without exit:N the exit code is the answers' ids as decimal digits: Retry then Cancel gives 42.
 struct BoxStep {
-    enum class Kind { Caption, Box, Window, Pages, Child, Sleep, Exit, Crash };
+    enum class Kind { Caption, Box, Window, Pages, Form, Child, Sleep, Exit, Crash };
     Kind kind = Kind::Box;
     std::string text;
     unsigned flags = 0;

@@ -1,4 +1,5 @@
 #include "BoxSequence.h"
+#include "FormDialog.h"
 #include "resource.h"
 #include "base/ModulePath.h"
 #include "testdriver/UniqueHandle.h"
@@ -176,6 +177,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             Pages pages{static_cast<int>(step.number), 1};
             answers += std::to_string(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PAGES), nullptr,
                                                       PagesProc, reinterpret_cast<LPARAM>(&pages)));
+            break;
+        }
+        case BoxStep::Kind::Form: {
+            FormDialog form;
+            answers += std::to_string(form.Run());
             break;
         }
         case BoxStep::Kind::Child:

@@ -40,7 +40,7 @@ bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
                 }
                 if (c == '\\' && i < line.size()) {
                     char e = line[i++];
-                    token.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                    token.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
                 } else {
                     token.text += c;
                 }
@@ -64,6 +64,16 @@ bool ParsePositive(const std::string& s, int& value)
             return false;
     value = std::atoi(s.c_str());
     return value > 0;
+}
+
+// Dialog templates give unnamed controls -1; a script may name them so.
+bool ParseControlId(const std::string& s, int& id)
+{
+    if (s == "-1") {
+        id = -1;
+        return true;
+    }
+    return ParsePositive(s, id);
 }
 
 bool ParseButton(const Token& token, ButtonChoice& button)
@@ -115,6 +125,34 @@ std::string ParseRule(const std::vector<Token>& t, AnswerRule& rule)
         return "expected first, box, match, caption, text or default";
     }
 
+    while (i < t.size() && !t[i].quoted) {
+        const std::string verb = t[i].text;
+        ControlAction action;
+        if (verb == "type")
+            action.verb = ControlAction::Verb::Type;
+        else if (verb == "click")
+            action.verb = ControlAction::Verb::Click;
+        else if (verb == "tick")
+            action.verb = ControlAction::Verb::Tick;
+        else if (verb == "untick")
+            action.verb = ControlAction::Verb::Untick;
+        else if (verb == "choose")
+            action.verb = ControlAction::Verb::Choose;
+        else
+            break;
+        if (++i >= t.size() || t[i].quoted || !ParseControlId(t[i].text, action.controlId))
+            return verb + " needs a control id";
+        ++i;
+        if (action.verb == ControlAction::Verb::Type || action.verb == ControlAction::Verb::Choose) {
+            if (i >= t.size() || !t[i].quoted)
+                return verb + " needs a quoted text after the control id";
+            action.text = t[i++].text;
+            if (action.verb == ControlAction::Verb::Choose && action.text.empty())
+                return "choose needs a non-empty item text";
+        }
+        rule.actions.push_back(action);
+    }
+
     if (word("press")) {
         rule.action = AnswerRule::Action::Press;
         if (++i >= t.size() || !ParseButton(t[i], rule.button))
@@ -138,6 +176,42 @@ std::string ParseRule(const std::vector<Token>& t, AnswerRule& rule)
 }
 
 }  // namespace
+
+std::string QuoteText(const std::string& text)
+{
+    std::string s = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            s += "\\\"";
+            break;
+        case '\\':
+            s += "\\\\";
+            break;
+        case '\n':
+            s += "\\n";
+            break;
+        case '\r':
+            s += "\\r";
+            break;
+        case '\t':
+            s += "\\t";
+            break;
+        default:
+            s += c;
+        }
+    }
+    return s + "\"";
+}
+
+std::string DescribeAction(const ControlAction& action, bool hiddenText)
+{
+    const char* verbs[] = {"type", "click", "tick", "untick", "choose"};
+    std::string s = std::string(verbs[static_cast<int>(action.verb)]) + " " + std::to_string(action.controlId);
+    if (action.verb == ControlAction::Verb::Type || action.verb == ControlAction::Verb::Choose)
+        s += " " + (hiddenText ? std::string("<hidden>") : QuoteText(action.text));
+    return s;
+}
 
 AnswerScript ParseAnswerScript(const std::string& text)
 {

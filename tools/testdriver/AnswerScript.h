@@ -12,6 +12,14 @@ struct ButtonChoice {
     std::string text;
 };
 
+// What a rule does to one control of the box before it presses or leaves it.
+struct ControlAction {
+    enum class Verb { Type, Click, Tick, Untick, Choose };
+    Verb verb = Verb::Click;
+    int controlId = 0;
+    std::string text; // Type: the new text; Choose: the item (UTF-8)
+};
+
 // One script line: which boxes it applies to, what to do with them and how often.
 struct AnswerRule {
     enum class Selector { Box, Match, Caption, Text, Default };
@@ -20,6 +28,7 @@ struct AnswerRule {
     Selector selector = Selector::Default;
     int boxNumber = 0;        // Selector::Box
     std::string substring;    // Match, Caption, Text (UTF-8)
+    std::vector<ControlAction> actions; // done in order before the press (or the leave)
     Action action = Action::Press;
     ButtonChoice button;      // Action::Press
     int times = 0;            // 0: as often as it matches
@@ -32,10 +41,17 @@ struct AnswerScript {
 };
 
 // Script syntax, one rule a line, '#' starts a comment line:
-//   <selector> <action> [times N]
+//   <selector> [<control action>...] <action> [times N]
 //   selector: first | box N | match "S" | caption "S" | text "S" | default
+//   control action: type ID "S" | click ID | tick ID | untick ID | choose ID "item"
 //   action:   press <button> | leave
-//   button:   OK Cancel Abort Retry Ignore Yes No Close Help TryAgain Continue | <id> | text:"<caption>"
+//   button:   OK Cancel Abort Retry Ignore Yes No Close Help TryAgain Continue Back Next Finish | <id> |
+//             text:"<caption>"
 AnswerScript ParseAnswerScript(const std::string& text);
+
+// The action as a script writes it: type 2047 "Иван"; the text of `hiddenText` as <hidden>.
+std::string DescribeAction(const ControlAction& action, bool hiddenText = false);
+// Quotes a text for a script or a transcript: "...", with \" \\ \n \r \t.
+std::string QuoteText(const std::string& text);
 
 }  // namespace testdriver

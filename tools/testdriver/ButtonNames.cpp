@@ -10,8 +10,21 @@ struct NamedId {
     int id;
 };
 const NamedId kStandardButtons[] = {
-    {"OK", 1}, {"Cancel", 2}, {"Abort", 3}, {"Retry", 4}, {"Ignore", 5},
-    {"Yes", 6}, {"No", 7}, {"Close", 8}, {"Help", 9}, {"TryAgain", 10}, {"Continue", 11},
+    {"OK", 1},
+    {"Cancel", 2},
+    {"Abort", 3},
+    {"Retry", 4},
+    {"Ignore", 5},
+    {"Yes", 6},
+    {"No", 7},
+    {"Close", 8},
+    {"Help", 9},
+    {"TryAgain", 10},
+    {"Continue", 11},
+    // The platform's own wizard buttons (the property sheet's ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH).
+    {"Back", 0x3023},
+    {"Next", 0x3024},
+    {"Finish", 0x3025},
 };
 
 bool EqualsIgnoringCase(const std::string& a, const char* b)

@@ -7,7 +7,7 @@ namespace testdriver {
 
 const char kDriverUsage[] =
     "usage: testdriver.exe [--script FILE] [--transcript FILE] [--timeout SECONDS] [--grace SECONDS]"
-    " -- <program> [args...]\n";
+    " [--pictures FOLDER] -- <program> [args...]\n";
 
 namespace {
 
@@ -115,7 +115,8 @@ std::string ParseDriverCommandLine(const std::string& commandLine, DriverOptions
             name.erase(equals);
             haveValue = true;
         }
-        if (name != "--script" && name != "--transcript" && name != "--timeout" && name != "--grace")
+        if (name != "--script" && name != "--transcript" && name != "--timeout" && name != "--grace" &&
+            name != "--pictures")
             return "unknown option '" + arg.value + "'";
         if (!haveValue) {
             while (i < commandLine.size() && IsBlank(commandLine[i]))
@@ -128,6 +129,10 @@ std::string ParseDriverCommandLine(const std::string& commandLine, DriverOptions
             options.scriptPath = value;
         } else if (name == "--transcript") {
             options.transcriptPath = value;
+        } else if (name == "--pictures") {
+            if (value.empty())
+                return "--pictures needs a folder";
+            options.picturesFolder = value;
         } else if (name == "--timeout") {
             if (!ParseSeconds(value, options.timeoutSeconds))
                 return "--timeout needs a positive number of seconds";

@@ -1,6 +1,10 @@
 #include "DriverSession.h"
 
 #include "ButtonNames.h"
+#include "ControlActions.h"
+#include "PictureFiles.h"
+#include "ScreenPicture.h"
+#include "TextEncoding.h"
 #include "WatchedProgram.h"
 #include "ProcessFamily.h"
 #include "UniqueHandle.h"
@@ -30,6 +34,15 @@ BOOL CALLBACK FindVisibleButton(HWND child, LPARAM param) noexcept
 }
 
 DWORD Milliseconds(double seconds) { return static_cast<DWORD>(seconds * 1000 + 0.5); }
+
+// A box whose contents keep changing after the actions is pressed all the same after this long.
+const DWORD kActingLimitMs = 2000;
+
+std::string DescribePress(const ButtonChoice& button)
+{
+    return button.kind == ButtonChoice::Kind::Text ? "press text:" + QuoteText(button.text)
+                                                   : "press " + ButtonName(button.id);
+}
 
 }  // namespace
 
@@ -81,7 +94,7 @@ DWORD DriverSession::Run()
                 ++it;
                 continue;
             }
-            if (it->second.state == State::Waiting)
+            if (it->second.state == State::Waiting || it->second.state == State::Acting)
                 Finish(it->second, "none");
             it = m_windows.erase(it);
         }
@@ -121,6 +134,9 @@ void DriverSession::Step(HWND window, Tracked& tracked, DWORD now)
             tracked.lastSignature = signature;
             return;
         }
+        // A window that waits on a modal box of its own takes no input: it is judged when it is back.
+        if (snapshot.isDialog && !snapshot.enabled)
+            return;
         if (!snapshot.isDialog) {
             TranscriptWindow record{++m_windowCount, snapshot.windowClass, snapshot.caption};
             m_transcript.Write(FormatWindow(record));
@@ -143,9 +159,25 @@ void DriverSession::Step(HWND window, Tracked& tracked, DWORD now)
             tracked.state = State::Left;
         }
         return;
+    case State::Acting:
+        // A click may have opened a modal box: nothing is pressed on the window behind it meanwhile.
+        if (!snapshot.enabled) {
+            tracked.sawDisabled = true;
+            tracked.lastSignature = signature;
+            tracked.actedAt = now;
+            return;
+        }
+        if (signature != tracked.lastSignature && now - tracked.actedAt < kActingLimitMs) {
+            tracked.lastSignature = signature;
+            return;
+        }
+        PressOrLeave(tracked, snapshot, now);
+        return;
     case State::Pressed:
-        // Still there with other contents (the next wizard page, say): a new box for the user.
-        if (signature != tracked.lastSignature) {
+        // Still there with other contents (the next wizard page, say), or back after a modal box of
+        // its own even with the same contents: a new box for the user.
+        tracked.sawDisabled = tracked.sawDisabled || !snapshot.enabled;
+        if (signature != tracked.lastSignature || (tracked.sawDisabled && snapshot.enabled)) {
             tracked = Tracked();
             tracked.firstSeen = now;
             tracked.lastSignature = signature;
@@ -168,14 +200,34 @@ void DriverSession::Describe(TranscriptBox& box, const WindowSnapshot& snapshot)
     box.buttons.clear();
     for (const DialogButton& b : snapshot.buttons)
         box.buttons.push_back({b.id, b.text, b.enabled});
+    box.controls.clear();
+    for (const SnapshotControl& c : snapshot.controls)
+        box.controls.push_back(c.record);
+    box.hasFocus = true;
+    box.focus = snapshot.focusId;
 }
 
 void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now)
 {
     TranscriptBox& box = tracked.box;
     Describe(box, snapshot);
+    if (!m_options.picturesFolder.empty())
+        TakePicture(box, snapshot.window);
 
     const AnswerRule* rule = m_picker.Pick(box.number, box.caption, box.text);
+    if (rule && !rule->actions.empty()) {
+        if (DoActions(tracked, *rule, snapshot)) {
+            tracked.rule = rule;
+            tracked.state = State::Acting;
+            tracked.actedAt = now;
+            tracked.lastSignature.clear();
+            return;
+        }
+        // Not pressed: the box is answered as one no rule applies to, and a test sees that.
+        tracked.state = State::Waiting;
+        tracked.firstSeen = now;
+        return;
+    }
     if (rule && rule->action == AnswerRule::Action::Leave) {
         box.rule = rule->line;
         Finish(tracked, "none");
@@ -196,6 +248,79 @@ void DriverSession::Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWO
     // Unanswered boxes stay up a little, as a user would hesitate, then get the Escape answer.
     tracked.state = State::Waiting;
     tracked.firstSeen = now;
+}
+
+bool DriverSession::DoActions(Tracked& tracked, const AnswerRule& rule, const WindowSnapshot& snapshot)
+{
+    TranscriptBox& box = tracked.box;
+    for (size_t i = 0; i < rule.actions.size(); ++i) {
+        const ControlAction& action = rule.actions[i];
+        const SnapshotControl* control = snapshot.Control(action.controlId);
+        const bool hidden = control && control->record.kind == "password";
+        box.actions.push_back(DescribeAction(action, hidden));
+        const ActionResult result = PerformControlAction(action, snapshot);
+        std::string problem = result.problem;
+        if (result.outcome == ActionResult::Outcome::Pending &&
+            (i + 1 < rule.actions.size() || rule.action == AnswerRule::Action::Press))
+            problem = "the click did not come back within a second (the program may be showing a box), so the "
+                      "rest of the rule is not done";
+        if (!problem.empty()) {
+            box.actions.back() += " (failed)";
+            m_transcript.Write(FormatNote("box " + std::to_string(box.number) + ": " + DescribeAction(action, hidden) +
+                                          " (rule of line " + std::to_string(rule.line) + "): " + problem));
+            return false;
+        }
+        if (result.outcome == ActionResult::Outcome::Pending)
+            break;
+    }
+    return true;
+}
+
+void DriverSession::PressOrLeave(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now)
+{
+    const AnswerRule& rule = *tracked.rule;
+    TranscriptBox& box = tracked.box;
+    if (rule.action == AnswerRule::Action::Leave) {
+        box.rule = rule.line;
+        box.actions.push_back("leave");
+        Finish(tracked, "none");
+        // The program goes on by itself after what was done: other contents later are a new box.
+        tracked.state = State::Pressed;
+        tracked.lastSignature = snapshot.Signature();
+        return;
+    }
+    if (std::optional<int> id = FindButton(rule.button, snapshot.buttons)) {
+        box.rule = rule.line;
+        box.actions.push_back(DescribePress(rule.button));
+        Press(snapshot.window, *id);
+        Finish(tracked, ButtonName(*id));
+        tracked.state = State::Pressed;
+        tracked.sawDisabled = false;
+        tracked.lastSignature = snapshot.Signature();
+        return;
+    }
+    m_transcript.Write(FormatNote("box " + std::to_string(box.number) + ": the rule of line " +
+                                  std::to_string(rule.line) + " names no enabled button of the box"));
+    tracked.state = State::Waiting;
+    tracked.firstSeen = now;
+}
+
+void DriverSession::TakePicture(TranscriptBox& box, HWND window)
+{
+    const std::wstring folder = Utf8ToWide(m_options.picturesFolder);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::string name = PictureFileName(box.number, box.caption);
+    const PictureResult result = SaveWindowPicture(window, folder + L"\\" + Utf8ToWide(name));
+    if (!result.problem.empty()) {
+        m_transcript.Write(
+            FormatNote("box " + std::to_string(box.number) + ": no picture " + name + ": " + result.problem));
+        return;
+    }
+    box.picture = name;
+    if (!result.blankBecause.empty() && !m_bBlankPicturesNoted) {
+        m_bBlankPicturesNoted = true;
+        m_transcript.Write(FormatNote("the pictures are blank: " + result.blankBecause));
+    }
 }
 
 void DriverSession::Press(HWND dialog, int id)
@@ -225,7 +350,7 @@ void DriverSession::FinishPending()
                 entry.second.state = State::Left;
             }
         }
-        if (entry.second.state == State::Waiting) {
+        if (entry.second.state == State::Waiting || entry.second.state == State::Acting) {
             Finish(entry.second, "none");
             entry.second.state = State::Left;
         }

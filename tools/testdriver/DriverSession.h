@@ -28,19 +28,26 @@ public:
     DWORD Run();
 
 private:
-    enum class State { Settling, Waiting, Pressed, Left, Recorded };
+    // Acting: the rule's control actions are done; the box is given time to show their effect
+    // before the rule's button is pressed.
+    enum class State { Settling, Waiting, Acting, Pressed, Left, Recorded };
     struct Tracked {
         State state = State::Settling;
         DWORD firstSeen = 0;
+        DWORD actedAt = 0;
         std::string lastSignature;
         TranscriptBox box;
-        std::optional<int> pressId;  // Waiting: the button to press when the grace period is over
+        const AnswerRule* rule = nullptr; // Acting: the rule whose actions were done
+        bool sawDisabled = false;         // Acting, Pressed: the window waited on a modal box meanwhile
     };
 
     void Poll(DWORD now);
     void Step(HWND window, Tracked& tracked, DWORD now);
     void Describe(TranscriptBox& box, const WindowSnapshot& snapshot);
     void Decide(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now);
+    bool DoActions(Tracked& tracked, const AnswerRule& rule, const WindowSnapshot& snapshot);
+    void PressOrLeave(Tracked& tracked, const WindowSnapshot& snapshot, DWORD now);
+    void TakePicture(TranscriptBox& box, HWND window);
     void Press(HWND dialog, int id);
     void Finish(Tracked& tracked, const std::string& answer);
     void FinishPending();
@@ -51,6 +58,7 @@ private:
     IconProbe m_iconProbe;
     std::map<HWND, Tracked> m_windows;
     int m_boxCount = 0;
+    bool m_bBlankPicturesNoted = false;
     int m_windowCount = 0;
 };
 

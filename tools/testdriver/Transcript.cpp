@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace testdriver {
 namespace {
@@ -74,7 +75,224 @@ bool ParseHex(const std::string& s, unsigned long long& value)
     return *end == '\0';
 }
 
+// Quoted texts of control lines: \\ \" \n \r \t, and \| for a bar that does not end an item's cell.
+std::string QuoteCell(const std::string& text)
+{
+    std::string s;
+    for (char c : text) {
+        if (c == '"')
+            s += "\\\"";
+        else if (c == '|')
+            s += "\\|";
+        else
+            s += EscapeField(std::string(1, c));
+    }
+    return s;
+}
+
+std::string QuoteItem(const TranscriptItem& item)
+{
+    std::string s(item.depth, '>');
+    s += '"';
+    for (size_t i = 0; i < item.cells.size(); ++i)
+        s += (i ? "|" : "") + QuoteCell(item.cells[i]);
+    return s + '"';
+}
+
+std::string JoinNumbers(const std::vector<int>& numbers)
+{
+    std::string s;
+    for (int n : numbers)
+        s += (s.empty() ? "" : ",") + std::to_string(n);
+    return s;
+}
+
+bool ParseNumbers(const std::string& s, std::vector<int>& numbers)
+{
+    numbers.clear();
+    size_t from = 0;
+    while (from <= s.size()) {
+        size_t comma = s.find(',', from);
+        if (comma == std::string::npos)
+            comma = s.size();
+        long long n = 0;
+        if (!ParseInteger(s.substr(from, comma - from), n))
+            return false;
+        numbers.push_back(static_cast<int>(n));
+        from = comma + 1;
+    }
+    return true;
+}
+
+// One word of a control line: a bare word, or a quoted text (cells split at unescaped bars) with
+// the '>' marks of its depth in front.
+struct LineToken {
+    bool quoted = false;
+    std::string word;
+    int depth = 0;
+    std::vector<std::string> cells;
+};
+
+bool TokenizeControlLine(const std::string& s, std::vector<LineToken>& tokens)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        LineToken token;
+        while (i < s.size() && s[i] == '>') {
+            ++token.depth;
+            ++i;
+        }
+        if (i < s.size() && s[i] == '"') {
+            token.quoted = true;
+            token.cells.emplace_back();
+            bool closed = false;
+            for (++i; i < s.size(); ++i) {
+                char c = s[i];
+                if (c == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (c == '|') {
+                    token.cells.emplace_back();
+                } else if (c == '\\' && i + 1 < s.size()) {
+                    char e = s[++i];
+                    token.cells.back() += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+                } else {
+                    token.cells.back() += c;
+                }
+            }
+            if (!closed)
+                return false;
+        } else {
+            if (token.depth)
+                return false;
+            while (i < s.size() && s[i] != ' ')
+                token.word += s[i++];
+        }
+        tokens.push_back(token);
+    }
+    return true;
+}
+
+// "a; b \"x; y\"; c": the actions, split where no quoted text is open.
+std::vector<std::string> SplitActions(const std::string& s)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (quoted && c == '\\' && i + 1 < s.size()) {
+            current += c;
+            current += s[++i];
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (!quoted && c == ';' && i + 1 < s.size() && s[i + 1] == ' ') {
+            parts.push_back(current);
+            current.clear();
+            ++i;
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty())
+        parts.push_back(current);
+    return parts;
+}
+
 }  // namespace
+
+std::string TranscriptItem::Text() const
+{
+    std::string s;
+    for (size_t i = 0; i < cells.size(); ++i)
+        s += (i ? "|" : "") + cells[i];
+    return s;
+}
+
+const TranscriptControl* TranscriptBox::Control(int id) const
+{
+    for (const TranscriptControl& control : controls)
+        if (control.id == id)
+            return &control;
+    return nullptr;
+}
+
+std::string FormatControl(const TranscriptControl& c)
+{
+    std::string s = std::to_string(c.id) + " " + c.kind;
+    if (c.hasText)
+        s += " \"" + QuoteCell(c.text) + "\"";
+    const std::pair<bool, const char*> flags[] = {
+        {c.checked, "checked"},   {c.indeterminate, "indeterminate"}, {c.disabled, "disabled"},
+        {c.readOnly, "readonly"}, {c.isDefault, "default"},           {c.filled, "filled"},
+        {c.focused, "focused"},
+    };
+    for (const auto& flag : flags)
+        if (flag.first)
+            s += std::string(" ") + flag.second;
+    if (c.hasItems) {
+        s += " items:";
+        for (const TranscriptItem& item : c.items)
+            s += " " + QuoteItem(item);
+        if (!c.selected.empty())
+            s += " selected: " + JoinNumbers(c.selected);
+        if (!c.states.empty())
+            s += " states: " + JoinNumbers(c.states);
+    }
+    return s;
+}
+
+bool ParseControlLine(const std::string& value, TranscriptControl& c)
+{
+    c = TranscriptControl();
+    std::vector<LineToken> t;
+    long long id = 0;
+    if (!TokenizeControlLine(value, t) || t.size() < 2 || t[0].quoted || !ParseInteger(t[0].word, id) || t[1].quoted ||
+        t[1].word.empty())
+        return false;
+    c.id = static_cast<int>(id);
+    c.kind = t[1].word;
+    size_t i = 2;
+    if (i < t.size() && t[i].quoted) {
+        if (t[i].depth || t[i].cells.size() != 1)
+            return false;
+        c.hasText = true;
+        c.text = t[i++].cells[0];
+    }
+    bool* const flags[] = {&c.checked, &c.indeterminate, &c.disabled, &c.readOnly, &c.isDefault, &c.filled, &c.focused};
+    const char* const names[] = {"checked", "indeterminate", "disabled", "readonly", "default", "filled", "focused"};
+    for (; i < t.size() && !t[i].quoted && t[i].word != "items:"; ++i) {
+        bool known = false;
+        for (size_t f = 0; f < std::size(names); ++f)
+            if (t[i].word == names[f])
+                known = *flags[f] = true;
+        if (!known)
+            return false;
+    }
+    if (i == t.size())
+        return true;
+    if (t[i].quoted)
+        return false;
+    c.hasItems = true;
+    for (++i; i < t.size() && t[i].quoted; ++i)
+        c.items.push_back({t[i].cells, t[i].depth});
+    for (; i < t.size(); i += 2) {
+        if (t[i].quoted || i + 1 == t.size() || t[i + 1].quoted)
+            return false;
+        std::vector<int>& numbers = t[i].word == "selected:" ? c.selected : c.states;
+        if ((t[i].word != "selected:" && t[i].word != "states:") || !ParseNumbers(t[i + 1].word, numbers))
+            return false;
+    }
+    return true;
+}
 
 // "0xC0000005 at 0x0040152E boxes.exe+0x152E", the place being optional.
 bool ParseCrashText(const std::string& s, TranscriptCrash& crash)
@@ -137,6 +355,19 @@ std::string FormatBox(const TranscriptBox& box)
     s += Field("icon", box.icon);
     s += Field("answer", (box.unanswered ? "unanswered " : "") + box.answer);
     s += Field("rule", box.rule ? std::to_string(box.rule) : "none");
+    for (const TranscriptControl& control : box.controls)
+        s += Field("control", FormatControl(control));
+    if (box.hasFocus)
+        s += Field("focus", box.focus ? std::to_string(box.focus) : "none");
+    if (!box.actions.empty()) {
+        std::string actions;
+        for (const std::string& action : box.actions)
+            actions += (actions.empty() ? "" : "; ") + action;
+        // Each action quotes its texts as a script does, so the line needs no escaping of its own.
+        s += Field("actions", actions);
+    }
+    if (!box.picture.empty())
+        s += Field("picture", EscapeField(box.picture));
     return s + "\n";
 }
 
@@ -255,6 +486,22 @@ bool ParseTranscript(const std::string& text, Transcript& transcript, std::strin
                 box.answer = box.unanswered ? value.substr(marker.size()) : value;
             } else if (key == "rule") {
                 box.rule = ParseInteger(value, number) ? static_cast<int>(number) : 0;
+            } else if (key == "control") {
+                box.controls.emplace_back();
+                if (!ParseControlLine(value, box.controls.back()))
+                    return fail("bad control");
+            } else if (key == "focus") {
+                box.hasFocus = true;
+                if (value == "none")
+                    box.focus = 0;
+                else if (ParseInteger(value, number))
+                    box.focus = static_cast<int>(number);
+                else
+                    return fail("bad focus");
+            } else if (key == "actions") {
+                box.actions = SplitActions(value);
+            } else if (key == "picture") {
+                box.picture = UnescapeField(value);
             }
         } else if (block == Block::Window) {
             TranscriptWindow& window = transcript.windows.back();

@@ -1,5 +1,7 @@
 #pragma once
 #include "AnswerPicker.h"
+#include "ListControls.h"
+#include "Transcript.h"
 
 #include <windows.h>
 
@@ -7,6 +9,14 @@
 #include <vector>
 
 namespace testdriver {
+
+// One visible control and the window behind it.
+struct SnapshotControl {
+    HWND window = nullptr;
+    TranscriptControl record;
+    ListReading list;         // list-like controls: what the record's items came from
+    bool enabledChain = true; // the control and every window above it up to the box take input
+};
 
 // What a top-level window shows at one moment, read from outside its process.
 struct WindowSnapshot {
@@ -19,6 +29,12 @@ struct WindowSnapshot {
     std::string icon;          // error, warning, information, question, none or unknown
     int defaultId = 0;
     int iconControlId = 0;     // the static showing the icon, 0 for none
+    bool enabled = true;       // false while the window waits on a modal box of its own
+    std::vector<SnapshotControl> controls; // every visible control, in tab order
+    int focusId = 0;                       // the control with the keyboard focus, 0 when it is not in the window
+
+    // The first visible control with this id, or null.
+    const SnapshotControl* Control(int id) const;
 
     // Equal signatures: the user sees the same box.
     std::string Signature() const;
