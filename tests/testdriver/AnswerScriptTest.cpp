@@ -119,6 +119,10 @@ TEST(AnswerScript, ReadsControlActionsBeforeThePress)
         {"first type 1043 \"\" leave times 2", {{Verb::Type, 1043, ""}}, Action::Leave, 0},
         {"default click -1 press Back", {{Verb::Click, -1, ""}}, Action::Press, 12323},
         {"default press Finish", {}, Action::Press, 12325},
+        {"default choose 1030 \"Справка\" key 1030 space key 1030 F5 press Next",
+         {{Verb::Choose, 1030, "Справка"}, {Verb::Key, 1030, "space"}, {Verb::Key, 1030, "F5"}},
+         Action::Press,
+         12324},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -152,6 +156,10 @@ TEST(AnswerScript, RejectsMalformedControlActions)
         {"first choose 1027 press OK", "choose needs a quoted text"},
         {"first type 2047 \"a\"", "expected press or leave"},
         {"first press OK tick 5", "unexpected 'tick'"},
+        {"first key 1030 press OK", "key needs a key name"},
+        {"first key 1030 Jump press OK", "key needs a key name"},
+        {"first key 1030 \"Space\" press OK", "key needs a key name"},
+        {"first key 1030 F13 press OK", "key needs a key name"},
     };
     for (const InvalidCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -171,6 +179,7 @@ TEST(AnswerScript, DescribesActionsInItsOwnWords)
         {Verb::Tick, 7, ""},
         {Verb::Untick, 8, ""},
         {Verb::Choose, 1027, "a b"},
+        {Verb::Key, 1030, "Space"},
     };
     for (const ControlAction& a : actions) {
         const std::string words = DescribeAction(a);

@@ -25,7 +25,7 @@ const int kMessage = 1036, kSummary = 1040;
 // Fills every control of the first page and finishes on the second.
 const char kFillEverything[] =
     "caption \"сведения\" type 2047 \"Иван\" type 2046 \"ООО \\\"Север\\\"\" type 1043 \"тайна\" click 1022 "
-    "tick 1029 tick 1035 choose 1027 \"runtime.exe\" choose 1030 \"Справка\" choose 1031 \"D:\" "
+    "tick 1029 tick 1035 choose 1027 \"runtime.exe\" choose 1030 \"Справка\" key 1030 Space choose 1031 \"D:\" "
     "choose 1032 \"два\" press Next\n"
     "caption \"итог\" press Finish\n";
 
@@ -112,6 +112,7 @@ TEST_F(DriverForm, FillsEveryKindOfControlAsAUserWould)
                                               "tick 1035",
                                               "choose 1027 \"runtime.exe\"",
                                               "choose 1030 \"Справка\"",
+                                              "key 1030 Space",
                                               "choose 1031 \"D:\"",
                                               "choose 1032 \"два\"",
                                               "press Next"};
@@ -129,6 +130,7 @@ TEST_F(DriverForm, FillsEveryKindOfControlAsAUserWould)
     EXPECT_EQ(lines["Частично"], "да");
     EXPECT_EQ(lines["Программа"], "runtime.exe");
     EXPECT_EQ(lines["Раздел"], "Справка");
+    EXPECT_EQ(lines["Отмечено"], "Справка");
     EXPECT_EQ(lines["Диск"], "D:");
     EXPECT_EQ(lines["Число"], "два");
     // Each change reached the page once, as one from the keyboard or the mouse does.
@@ -202,8 +204,10 @@ TEST_F(DriverForm, RecordsThePageControlsInTabOrder)
     const TranscriptControl& sections = *box.Control(kSections);
     EXPECT_EQ(ItemTexts(sections),
               (std::vector<std::string>{"Продукт", ">Библиотеки", ">Справка", ">>Русская", "Примеры"}));
-    // The tree's check boxes: state image 1 is a clear box.
+    // The tree's check boxes: state image 1 is a clear box; its pictures are all the clear one.
     EXPECT_EQ(sections.states, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(sections.images, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_TRUE(programs.images.empty());
 
     const TranscriptControl& drive = *box.Control(kDrive);
     EXPECT_EQ(ItemTexts(drive), (std::vector<std::string>{"C:", "D:", "E:"}));
@@ -235,6 +239,7 @@ TEST_F(DriverForm, AnActionThatCannotBeDoneLeavesTheBoxUnanswered)
         {"choosing in an edit", "choose 2047 \"x\" press Cancel", "not a list"},
         {"an item the list does not have", "choose 1027 \"nothing.exe\" press Cancel", "no item \"nothing.exe\""},
         {"unticking a radio button", "untick 1023 press Cancel", "control 1023 is no check box"},
+        {"a key for a label", "key -1 Space press Cancel", "control -1 takes no keys"},
         {"the button stays disabled after the actions", "type 2047 \"Иван\" press Next",
          "names no enabled button of the box"},
     };
@@ -267,6 +272,7 @@ TEST_F(DriverForm, TickAndUntickLeaveABoxThatIsAlreadySo)
     EXPECT_EQ(lines["Ярлык"], "да");
     EXPECT_EQ(lines["Частично"], "нет");
     EXPECT_EQ(lines["Программа"], "");
+    EXPECT_EQ(lines["Отмечено"], "");
     EXPECT_EQ(lines.count("EN_CHANGE 1, LVN_ITEMCHANGED 0, TVN_SELCHANGED 0, CBN_SELCHANGE 0, LBN_SELCHANGE 0, "
                           "BN_CLICKED 1"),
               1u);
@@ -275,7 +281,7 @@ TEST_F(DriverForm, TickAndUntickLeaveABoxThatIsAlreadySo)
 TEST_F(DriverForm, TypingReplacesTheWholeText)
 {
     // Back to the first page, where the name is typed over.
-    DriverResult result = Run("box 1 type 2047 \"Пётр\" click 1022 press Next\n"
+    DriverResult result = Run("box 1 type 2047 \"Пётр\" type 1043 \"секрет\" click 1022 press Next\n"
                               "box 2 press Back\n"
                               "box 3 type 2047 \"Ян\" press Next\n"
                               "box 4 press Finish\n");
@@ -288,6 +294,12 @@ TEST_F(DriverForm, TypingReplacesTheWholeText)
     EXPECT_TRUE(again.Control(kAccept)->checked);
     EXPECT_FALSE(again.Control(kNext)->disabled);
     EXPECT_EQ(SummaryOf(result.transcript.boxes[3])["Имя"], "Ян");
+    // A filled password edit shows as filled, and its contents are nowhere in the transcript.
+    ASSERT_NE(again.Control(kPassword), nullptr);
+    EXPECT_TRUE(again.Control(kPassword)->filled);
+    EXPECT_EQ(again.Control(kPassword)->text, "");
+    EXPECT_EQ(SummaryOf(result.transcript.boxes[3])["Пароль"], "6 знаков");
+    EXPECT_EQ(result.transcriptText.find("секрет"), std::string::npos);
     EXPECT_EQ(result.exitCode, kFinish);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 namespace testdriver {
 namespace {
 
@@ -36,6 +38,38 @@ TEST(ButtonNames, MapStandardIdsBothWays)
     EXPECT_EQ(StandardButtonId("next"), 12324);
     EXPECT_EQ(ButtonName(12326), "12326");
     EXPECT_EQ(ButtonName(1022), "1022");
+}
+
+TEST(ButtonNames, KnowsTheKeysAScriptMayPress)
+{
+    struct {
+        const char* name;
+        int virtualKey;
+        wchar_t character;
+        bool extended;
+    } const cases[] = {
+        {"Space", VK_SPACE, L' ', false},
+        {"enter", VK_RETURN, L'\r', false},
+        {"Escape", VK_ESCAPE, 0x1B, false},
+        {"Tab", VK_TAB, L'\t', false},
+        {"Up", VK_UP, 0, true},
+        {"DOWN", VK_DOWN, 0, true},
+        {"Left", VK_LEFT, 0, true},
+        {"Home", VK_HOME, 0, true},
+        {"Delete", VK_DELETE, 0, true},
+        {"F1", VK_F1, 0, false},
+        {"f12", VK_F12, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<KeyName> key = KeyByName(c.name);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->virtualKey, c.virtualKey);
+        EXPECT_EQ(key->character, c.character);
+        EXPECT_EQ(key->extended, c.extended);
+    }
+    for (const char* name : {"", "F", "F0", "F13", "F01", "Spacebar", "Ctrl"})
+        EXPECT_FALSE(KeyByName(name).has_value()) << name;
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ TEST(Transcript, FormatsControlLinesAsDocumented)
     tree.items = {{{"Продукт"}, 0}, {{"Библиотеки"}, 1}, {{"Русская"}, 2}};
     tree.selected = {1, 2};
     tree.states = {2, 1, 0};
+    tree.images = {0, 1, 7};
     TranscriptControl next = MakeControl(12324, "button");
     next.hasText = true;
     next.text = " &Далее >";
@@ -222,7 +223,8 @@ TEST(Transcript, FormatsControlLinesAsDocumented)
         {&password, "1043 password \"\" filled"},
         {&radio, "1022 radio \"Я принимаю соглашение\" checked"},
         {&list, "1027 listview items: \"Библиотеки времени выполнения|runtime.exe\" \"a\\|b|c\\\"d\" selected: 0"},
-        {&tree, "1030 treeview items: \"Продукт\" >\"Библиотеки\" >>\"Русская\" selected: 1,2 states: 2,1,0"},
+        {&tree,
+         "1030 treeview items: \"Продукт\" >\"Библиотеки\" >>\"Русская\" selected: 1,2 states: 2,1,0 images: 0,1,7"},
         {&next, "12324 button \" &Далее >\" disabled default"},
         {&empty, "1032 listbox items:"},
         {&picture, "-1 picture"},
@@ -246,6 +248,7 @@ TEST(Transcript, FormatsControlLinesAsDocumented)
         }
         EXPECT_EQ(back.selected, c.control->selected);
         EXPECT_EQ(back.states, c.control->states);
+        EXPECT_EQ(back.images, c.control->images);
     }
     EXPECT_EQ(list.items[1].Text(), "a|b|c\"d");
 }
@@ -263,6 +266,7 @@ TEST(Transcript, RejectsMalformedControlLines)
         "1027 listview items: \"a\" selected:",
         "1027 listview items: \"a\" selected: x",
         "1027 listview items: \"a\" chosen: 0",
+        "1027 listview items: \"a\" images: 1,",
         "1027 listview >edit",
         "1027 listview items: \"a\" selected: 0 \"b\"",
     };

@@ -8,12 +8,18 @@ namespace {
 
 const wchar_t* const kPrograms[][2] = {{L"Библиотеки времени выполнения", L"runtime.exe"}, {L"Справка", L"help.exe"}};
 
+// Tree pictures in the manner of a component tree: Space on an item switches it between them.
+const int kMarked = 0;
+const int kClear = 1;
+
 HTREEITEM AddTreeItem(HWND tree, HTREEITEM parent, const wchar_t* text)
 {
     TVINSERTSTRUCTW insert = {};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.iImage = kClear;
+    insert.item.iSelectedImage = kClear;
     insert.item.pszText = const_cast<wchar_t*>(text);
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
@@ -126,6 +132,9 @@ INT_PTR FormDialog::OnPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM
                 ++m_nListChanges;
         } else if (header->idFrom == IDC_FORM_SECTIONS && header->code == TVN_SELCHANGEDW) {
             ++m_nTreeChanges;
+        } else if (header->idFrom == IDC_FORM_SECTIONS && header->code == TVN_KEYDOWN &&
+                   reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey == VK_SPACE) {
+            ToggleSelectedSection();
         }
         return TRUE;
     }
@@ -175,6 +184,9 @@ void FormDialog::FillDetails()
     HWND tree = GetDlgItem(m_hDetails, IDC_FORM_SECTIONS);
     // Check boxes in a tree view are switched on after it exists.
     SetWindowLongW(tree, GWL_STYLE, GetWindowLongW(tree, GWL_STYLE) | TVS_CHECKBOXES);
+    m_hImages.reset(ImageList_Create(16, 16, ILC_COLOR, 2, 0));
+    ImageList_SetImageCount(m_hImages.get(), 2);
+    SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_hImages.get()));
     HTREEITEM product = AddTreeItem(tree, TVI_ROOT, L"Продукт");
     AddTreeItem(tree, product, L"Библиотеки");
     HTREEITEM help = AddTreeItem(tree, product, L"Справка");
@@ -236,6 +248,49 @@ std::wstring FormDialog::SelectedTreeText() const
     return text;
 }
 
+void FormDialog::ToggleSelectedSection()
+{
+    HWND tree = GetDlgItem(m_hDetails, IDC_FORM_SECTIONS);
+    TVITEMW item = {};
+    item.mask = TVIF_IMAGE | TVIF_HANDLE;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item.hItem || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return;
+    item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+    item.iImage = item.iSelectedImage = item.iImage == kMarked ? kClear : kMarked;
+    SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+std::wstring FormDialog::MarkedSections() const
+{
+    HWND tree = GetDlgItem(m_hDetails, IDC_FORM_SECTIONS);
+    std::wstring marked;
+    // Depth first through the whole tree.
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    while (item) {
+        wchar_t text[256] = {};
+        TVITEMW data = {};
+        data.mask = TVIF_IMAGE | TVIF_TEXT | TVIF_HANDLE;
+        data.hItem = item;
+        data.pszText = text;
+        data.cchTextMax = 256;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+        if (data.iImage == kMarked)
+            marked += (marked.empty() ? L"" : L", ") + std::wstring(text);
+        HTREEITEM next = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+        while (!next && item) {
+            next = reinterpret_cast<HTREEITEM>(
+                SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+            if (!next)
+                item = reinterpret_cast<HTREEITEM>(
+                    SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+        }
+        item = next;
+    }
+    return marked;
+}
+
 std::wstring FormDialog::Summary() const
 {
     auto selectedText = [&](int id, UINT getSel, UINT getText) {
@@ -256,6 +311,7 @@ std::wstring FormDialog::Summary() const
     s += std::wstring(L"Частично: ") + CheckText(IsDlgButtonChecked(m_hDetails, IDC_FORM_PARTLY)) + L"\r\n";
     s += L"Программа: " + SelectedListViewText() + L"\r\n";
     s += L"Раздел: " + SelectedTreeText() + L"\r\n";
+    s += L"Отмечено: " + MarkedSections() + L"\r\n";
     s += L"Диск: " + selectedText(IDC_FORM_DRIVE, CB_GETCURSEL, CB_GETLBTEXT) + L"\r\n";
     s += L"Число: " + selectedText(IDC_FORM_NUMBER, LB_GETCURSEL, LB_GETTEXT) + L"\r\n";
     RECT frame = {};

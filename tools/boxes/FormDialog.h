@@ -1,5 +1,8 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
+
+#include "base/Handles.h"
 
 #include <string>
 
@@ -8,7 +11,7 @@
 // buttons, check boxes, a list view, a tree view, a combo box and a list box; Next is enabled
 // once a name is typed and the agreement accepted. The second page lists what the first one
 // was given (the password's length only), the frame's size in pixels and how many notifications
-// each kind of control sent.
+// each kind of control sent. Space on a tree item switches its picture, as a component tree does.
 class FormDialog {
 public:
     // 12325 after Finish, 2 after Cancel.
@@ -28,10 +31,18 @@ private:
     std::wstring Text(int id) const;
     std::wstring SelectedListViewText() const;
     std::wstring SelectedTreeText() const;
+    void ToggleSelectedSection();
+    std::wstring MarkedSections() const;
 
     HWND m_hWnd = nullptr;
     HWND m_hDetails = nullptr;
     HWND m_hSummary = nullptr;
+    struct ImageListTraits {
+        static HIMAGELIST Invalid() { return nullptr; }
+        static bool IsValid(HIMAGELIST h) { return h != nullptr; }
+        static void Close(HIMAGELIST h) { ImageList_Destroy(h); }
+    };
+    UniqueResource<HIMAGELIST, ImageListTraits> m_hImages;
     int m_nPage = 0;
     int m_nEditChanges = 0;
     int m_nListChanges = 0;

@@ -138,6 +138,8 @@ std::string ParseRule(const std::vector<Token>& t, AnswerRule& rule)
             action.verb = ControlAction::Verb::Untick;
         else if (verb == "choose")
             action.verb = ControlAction::Verb::Choose;
+        else if (verb == "key")
+            action.verb = ControlAction::Verb::Key;
         else
             break;
         if (++i >= t.size() || t[i].quoted || !ParseControlId(t[i].text, action.controlId))
@@ -149,6 +151,11 @@ std::string ParseRule(const std::vector<Token>& t, AnswerRule& rule)
             action.text = t[i++].text;
             if (action.verb == ControlAction::Verb::Choose && action.text.empty())
                 return "choose needs a non-empty item text";
+        }
+        if (action.verb == ControlAction::Verb::Key) {
+            if (i >= t.size() || t[i].quoted || !KeyByName(t[i].text))
+                return "key needs a key name after the control id (Space, Enter, Up, ...)";
+            action.text = t[i++].text;
         }
         rule.actions.push_back(action);
     }
@@ -206,10 +213,12 @@ std::string QuoteText(const std::string& text)
 
 std::string DescribeAction(const ControlAction& action, bool hiddenText)
 {
-    const char* verbs[] = {"type", "click", "tick", "untick", "choose"};
+    const char* verbs[] = {"type", "click", "tick", "untick", "choose", "key"};
     std::string s = std::string(verbs[static_cast<int>(action.verb)]) + " " + std::to_string(action.controlId);
     if (action.verb == ControlAction::Verb::Type || action.verb == ControlAction::Verb::Choose)
         s += " " + (hiddenText ? std::string("<hidden>") : QuoteText(action.text));
+    if (action.verb == ControlAction::Verb::Key)
+        s += " " + action.text;
     return s;
 }
 

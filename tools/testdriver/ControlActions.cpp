@@ -1,5 +1,6 @@
 #include "ControlActions.h"
 
+#include "ButtonNames.h"
 #include "TextEncoding.h"
 
 namespace testdriver {
@@ -22,6 +23,28 @@ ActionResult Click(HWND button)
     if (GetLastError() == ERROR_TIMEOUT)
         return {ActionResult::Outcome::Pending, std::string()};
     return Failed("the button did not answer");
+}
+
+// What a key press brings the focused control once the message loop has translated it: key down,
+// the character it types, key up.
+ActionResult PressKey(HWND control, const KeyName& key)
+{
+    const UINT scan = MapVirtualKeyW(key.virtualKey, MAPVK_VK_TO_VSC);
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (key.extended ? 1 << 24 : 0);
+    const LPARAM up = down | 0xC0000000;
+    const UINT messages[] = {WM_KEYDOWN, WM_CHAR, WM_KEYUP};
+    for (UINT message : messages) {
+        if (message == WM_CHAR && !key.character)
+            continue;
+        const WPARAM wParam = message == WM_CHAR ? key.character : static_cast<WPARAM>(key.virtualKey);
+        DWORD_PTR ignored = 0;
+        SetLastError(0);
+        if (!SendMessageTimeoutW(control, message, wParam, message == WM_KEYUP ? up : down, SMTO_ABORTIFHUNG,
+                                 kClickTimeoutMs, &ignored))
+            return GetLastError() == ERROR_TIMEOUT ? ActionResult{ActionResult::Outcome::Pending, std::string()}
+                                                   : Failed("the control did not answer");
+    }
+    return {};
 }
 
 LONG CheckState(HWND button)
@@ -142,6 +165,12 @@ ActionResult PerformControlAction(const ControlAction& action, const WindowSnaps
     }
     case ControlAction::Verb::Choose:
         return Choose(*c, action.text, snapshot.window);
+    case ControlAction::Verb::Key:
+        if (kind == "static" || kind == "picture" || kind == "group")
+            return Failed("control " + std::to_string(action.controlId) + " takes no keys");
+        if (std::optional<KeyName> key = KeyByName(action.text))
+            return PressKey(c->window, *key);
+        return Failed("unknown key " + action.text);
     }
     return Failed("unknown action");
 }

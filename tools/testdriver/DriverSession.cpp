@@ -262,7 +262,7 @@ bool DriverSession::DoActions(Tracked& tracked, const AnswerRule& rule, const Wi
         std::string problem = result.problem;
         if (result.outcome == ActionResult::Outcome::Pending &&
             (i + 1 < rule.actions.size() || rule.action == AnswerRule::Action::Press))
-            problem = "the click did not come back within a second (the program may be showing a box), so the "
+            problem = "the action did not come back within a second (the program may be showing a box), so the "
                       "rest of the rule is not done";
         if (!problem.empty()) {
             box.actions.back() += " (failed)";

@@ -78,6 +78,21 @@ bool ListViewCell(HWND control, const RemoteMemory& memory, int item, int subIte
 }
 
 template <typename Ptr>
+bool ListViewImage(HWND control, const RemoteMemory& memory, int item, int& image)
+{
+    RemoteListViewItem<Ptr> lv = {};
+    lv.mask = LVIF_IMAGE;
+    lv.iItem = item;
+    DWORD_PTR ok = 0;
+    if (!memory.Write(0, &lv, sizeof lv) ||
+        !SendTo(control, LVM_GETITEMW, 0, static_cast<LPARAM>(memory.Address()), &ok) || !ok ||
+        !memory.Read(0, &lv, sizeof lv))
+        return false;
+    image = lv.iImage;
+    return true;
+}
+
+template <typename Ptr>
 bool SetListViewState(HWND control, const RemoteMemory& memory, int item, UINT state, UINT mask)
 {
     RemoteListViewItem<Ptr> lv = {};
@@ -88,10 +103,11 @@ bool SetListViewState(HWND control, const RemoteMemory& memory, int item, UINT s
 }
 
 template <typename Ptr>
-bool TreeViewItem(HWND control, const RemoteMemory& memory, ULONG_PTR handle, std::string& text, UINT& state)
+bool TreeViewItem(HWND control, const RemoteMemory& memory, ULONG_PTR handle, std::string& text, UINT& state,
+                  int& image)
 {
     RemoteTreeViewItem<Ptr> tv = {};
-    tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+    tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE | TVIF_IMAGE;
     tv.hItem = static_cast<Ptr>(handle);
     tv.stateMask = TVIS_STATEIMAGEMASK | TVIS_SELECTED;
     tv.pszText = static_cast<Ptr>(memory.Address(kStructBytes));
@@ -102,6 +118,7 @@ bool TreeViewItem(HWND control, const RemoteMemory& memory, ULONG_PTR handle, st
         !memory.Read(0, &tv, sizeof tv))
         return false;
     state = tv.state;
+    image = tv.iImage;
     text = ReadRemoteText(memory);
     return true;
 }
@@ -123,6 +140,10 @@ bool ReadListView(HWND control, const TargetProcess& process, ListReading& readi
             static_cast<int>(headerItems) > 1)
             columns = static_cast<int>(headerItems);
     }
+    DWORD_PTR imageList = 0;
+    SendTo(control, LVM_GETIMAGELIST, LVSIL_SMALL, 0, &imageList);
+    if (!imageList)
+        SendTo(control, LVM_GETIMAGELIST, LVSIL_NORMAL, 0, &imageList);
     bool anyState = false;
     for (int i = 0; i < static_cast<int>(count) && reading.items.size() < kMaxItems; ++i) {
         TranscriptItem item;
@@ -142,7 +163,13 @@ bool ReadListView(HWND control, const TargetProcess& process, ListReading& readi
         anyState = anyState || image != 0;
         reading.states.push_back(image);
         reading.items.push_back(item);
+        int picture = 0;
+        if (imageList && (process.Uses32BitPointers() ? ListViewImage<uint32_t>(control, memory, i, picture)
+                                                      : ListViewImage<uint64_t>(control, memory, i, picture)))
+            reading.images.push_back(picture);
     }
+    if (reading.images.size() != reading.items.size())
+        reading.images.clear();
     if (!anyState)
         reading.states.clear();
     return true;
@@ -157,14 +184,18 @@ bool ReadTreeView(HWND control, const TargetProcess& process, ListReading& readi
     SendTo(control, TVM_GETNEXTITEM, TVGN_CARET, 0, &caret);
     DWORD_PTR item = 0;
     SendTo(control, TVM_GETNEXTITEM, TVGN_ROOT, 0, &item);
+    DWORD_PTR imageList = 0;
+    SendTo(control, TVM_GETIMAGELIST, TVSIL_NORMAL, 0, &imageList);
     int depth = 0;
     bool anyState = false;
     // Depth first, as the tree shows its items when everything is expanded.
     while (item && reading.items.size() < kMaxItems) {
         std::string text;
         UINT state = 0;
-        const bool ok = process.Uses32BitPointers() ? TreeViewItem<uint32_t>(control, memory, item, text, state)
-                                                    : TreeViewItem<uint64_t>(control, memory, item, text, state);
+        int picture = 0;
+        const bool ok = process.Uses32BitPointers()
+                            ? TreeViewItem<uint32_t>(control, memory, item, text, state, picture)
+                            : TreeViewItem<uint64_t>(control, memory, item, text, state, picture);
         if (!ok)
             return false;
         if (item == caret)
@@ -174,6 +205,8 @@ bool ReadTreeView(HWND control, const TargetProcess& process, ListReading& readi
         reading.states.push_back(image);
         reading.items.push_back({{text}, depth});
         reading.handles.push_back(item);
+        if (imageList)
+            reading.images.push_back(picture);
 
         DWORD_PTR next = 0;
         if (SendTo(control, TVM_GETNEXTITEM, TVGN_CHILD, item, &next) && next) {

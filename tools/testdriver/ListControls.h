@@ -14,6 +14,7 @@ struct ListReading {
     std::vector<TranscriptItem> items;
     std::vector<int> selected;
     std::vector<int> states;        // state images, all 0 when no item has one
+    std::vector<int> images;        // list and tree views with an image list: each item's picture
     std::vector<ULONG_PTR> handles; // tree views: the item handles, in the order of `items`
 };
 

@@ -246,6 +246,8 @@ std::string FormatControl(const TranscriptControl& c)
             s += " selected: " + JoinNumbers(c.selected);
         if (!c.states.empty())
             s += " states: " + JoinNumbers(c.states);
+        if (!c.images.empty())
+            s += " images: " + JoinNumbers(c.images);
     }
     return s;
 }
@@ -287,8 +289,9 @@ bool ParseControlLine(const std::string& value, TranscriptControl& c)
     for (; i < t.size(); i += 2) {
         if (t[i].quoted || i + 1 == t.size() || t[i + 1].quoted)
             return false;
-        std::vector<int>& numbers = t[i].word == "selected:" ? c.selected : c.states;
-        if ((t[i].word != "selected:" && t[i].word != "states:") || !ParseNumbers(t[i + 1].word, numbers))
+        const std::string& key = t[i].word;
+        std::vector<int>& numbers = key == "selected:" ? c.selected : key == "states:" ? c.states : c.images;
+        if ((key != "selected:" && key != "states:" && key != "images:") || !ParseNumbers(t[i + 1].word, numbers))
             return false;
     }
     return true;

@@ -36,6 +36,7 @@ struct TranscriptControl {
     std::vector<TranscriptItem> items;
     std::vector<int> selected; // indexes into items
     std::vector<int> states;   // per item: the state image (check boxes: 1 clear, 2 ticked); empty if none has one
+    std::vector<int> images;   // per item: its picture in the control's image list; empty without one
 };
 
 // One dialog the program showed, as recorded and answered.

@@ -117,6 +117,7 @@ SnapshotControl ReadControl(HWND control, const std::string& kind, LONG style, c
         r.items = c.list.items;
         r.selected = c.list.selected;
         r.states = c.list.states;
+        r.images = c.list.images;
     }
     return c;
 }
