@@ -22,8 +22,8 @@ INT_PTR CALLBACK ConfirmProc(HWND window, UINT message, WPARAM wParam, LPARAM) n
 
 int ConfirmCancel(HWND owner)
 {
-    INT_PTR result =
-        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CANCEL_CONFIRM), owner, ConfirmProc, 0);
+    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CANCEL_CONFIRM), owner,
+                                     ConfirmProc, 0);
     // A confirmation that cannot be shown leaves the wizard open.
     return result == IDOK ? IDOK : IDCANCEL;
 }

@@ -37,8 +37,8 @@ INT_PTR CALLBACK CompletionProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && state) {
-            state->bShowReadme =
-                state->bReadmeAvailable && IsDlgButtonChecked(window, IDC_COMPLETION_README) == BST_CHECKED;
+            state->bShowReadme = state->bReadmeAvailable &&
+                                 IsDlgButtonChecked(window, IDC_COMPLETION_README) == BST_CHECKED;
             EndDialog(window, IDOK);
             return TRUE;
         }
@@ -57,7 +57,7 @@ bool ShowCompletion(HWND owner, bool readmeAvailable)
     CompletionState state;
     state.bReadmeAvailable = readmeAvailable;
     state.bShowReadme = readmeAvailable;
-    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_COMPLETION), owner,
-                                     CompletionProc, reinterpret_cast<LPARAM>(&state));
+    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_COMPLETION), owner, CompletionProc,
+                                     reinterpret_cast<LPARAM>(&state));
     return result == IDOK && state.bShowReadme;
 }

@@ -149,8 +149,8 @@ bool WizardSheet::ActivatePage(WizardPage& page, bool pushOnHistory)
         ShowWindow(current->Window(), SW_HIDE);
         current->SetActiveFlag(false);
     }
-    if (!m_pPicturePage || !IsSamePicture(m_pPicturePage->PictureId(), m_pPicturePage->PictureFile(),
-                                          page.PictureId(), page.PictureFile()))
+    if (!m_pPicturePage || !IsSamePicture(m_pPicturePage->PictureId(), m_pPicturePage->PictureFile(), page.PictureId(),
+                                          page.PictureFile()))
         ShowPicture(page);
 
     RECT area = PageRectangle();
