@@ -142,21 +142,36 @@ void WizardPage::InitPageWindow(HWND window)
 
 INT_PTR CALLBACK WizardPage::PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG) {
-        auto* page = reinterpret_cast<WizardPage*>(lParam);
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
-        page->InitPageWindow(window);
-        return TRUE;
-    }
-    auto* page = reinterpret_cast<WizardPage*>(GetWindowLongPtrA(window, DWLP_USER));
+    auto* page = reinterpret_cast<WizardPage*>(message == WM_INITDIALOG ? lParam
+                                                                        : GetWindowLongPtrA(window, DWLP_USER));
     if (!page)
         return FALSE;
-    INT_PTR result = 0;
-    if (!page->OnPageMessage(message, wParam, lParam, result))
+    // Nothing may be thrown through the dialog manager: the wizard ends as failed instead.
+    try {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrA(window, DWLP_USER, lParam);
+            page->InitPageWindow(window);
+            return TRUE;
+        }
+        if (message == WM_NCDESTROY) {
+            // Gone with the frame: the page must not reach for the window again.
+            SetWindowLongPtrA(window, DWLP_USER, 0);
+            page->m_hWnd = nullptr;
+            page->m_bCreated = false;
+            page->m_bActive = false;
+            return FALSE;
+        }
+        INT_PTR result = 0;
+        if (!page->OnPageMessage(message, wParam, lParam, result))
+            return FALSE;
+        if (message == WM_NOTIFY) {
+            SetWindowLongPtrA(window, DWLP_MSGRESULT, result);
+            return TRUE;
+        }
+        return result;
+    } catch (...) {
+        if (page->m_pSheet)
+            page->m_pSheet->Fail("a page");
         return FALSE;
-    if (message == WM_NOTIFY) {
-        SetWindowLongPtrA(window, DWLP_MSGRESULT, result);
-        return TRUE;
     }
-    return result;
 }

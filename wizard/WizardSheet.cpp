@@ -350,23 +350,36 @@ INT_PTR WizardSheet::OnMessage(UINT message, WPARAM wParam, LPARAM)
 
 INT_PTR CALLBACK WizardSheet::FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG) {
-        auto* sheet = reinterpret_cast<WizardSheet*>(lParam);
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
-        sheet->m_hWnd = window;
-        sheet->OnInitDialog();
-        return FALSE;
-    }
-    auto* sheet = reinterpret_cast<WizardSheet*>(GetWindowLongPtrA(window, DWLP_USER));
+    auto* sheet = reinterpret_cast<WizardSheet*>(message == WM_INITDIALOG ? lParam
+                                                                          : GetWindowLongPtrA(window, DWLP_USER));
     if (!sheet)
         return FALSE;
-    INT_PTR result = sheet->OnMessage(message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, DWLP_USER, 0);
-        sheet->m_hWnd = nullptr;
-        sheet->m_hPicture = nullptr;
+    // Nothing may be thrown through the dialog manager: the wizard ends as failed instead.
+    try {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrA(window, DWLP_USER, lParam);
+            sheet->m_hWnd = window;
+            sheet->OnInitDialog();
+            return FALSE;
+        }
+        INT_PTR result = sheet->OnMessage(message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            SetWindowLongPtrA(window, DWLP_USER, 0);
+            sheet->m_hWnd = nullptr;
+            sheet->m_hPicture = nullptr;
+        }
+        return result;
+    } catch (...) {
+        sheet->Fail("the frame");
+        return FALSE;
     }
-    return result;
+}
+
+void WizardSheet::Fail(const char* where)
+{
+    m_installer.m_log.Printf("The wizard failed in %s: unexpected exception\n", where);
+    if (m_hWnd)
+        EndDialog(m_hWnd, -1);
 }
 
 int RunWizard(Installer& installer, HWND owner, std::vector<std::unique_ptr<WizardPage>> pages,

@@ -42,6 +42,9 @@ public:
     WizardPage* FindPage(int templateId) const;
     Installer& GetInstaller() const { return m_installer; }
 
+    // Something went wrong beyond what the pages report: the frame ends with a failure (-1).
+    void Fail(const char* where);
+
     // The buttons as the user presses them (also for pages that press one themselves).
     void PressNext();
     void PressBack();

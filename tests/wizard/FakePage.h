@@ -1,6 +1,7 @@
 #pragma once
 #include "wizard/WizardPage.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     int OnWizardNext() override
     {
         m_calls.push_back("next");
+        if (m_bThrowOnNext)
+            throw std::runtime_error("page fault");
         return m_nNextResult;
     }
     int OnWizardBack() override
@@ -65,6 +68,7 @@ public:
     bool m_bKillResult = true;
     bool m_bCancelResult = true;
     bool m_bFinishResult = true;
+    bool m_bThrowOnNext = false;
     int m_nNextResult = kFollowingPage;
     int m_nBackResult = kFollowingPage;
     int m_nFollowing = kFollowingPage; // what GetNextPageId answers

@@ -310,6 +310,16 @@ TEST_F(WizardFrameTest, AWizardWhoseFirstPageCannotBeMadeFails)
     EXPECT_NE(result, IDCANCEL);
 }
 
+TEST_F(WizardFrameTest, APageThatThrowsEndsTheWizardAsFailed)
+{
+    AddFour();
+    Page(1).m_bThrowOnNext = true;
+    INT_PTR result = Run({Click(kNext)});
+    EXPECT_EQ(result, -1);
+    // the page still went the usual way
+    EXPECT_EQ(Page(1).Count("destroy"), 1);
+}
+
 TEST_F(WizardFrameTest, BackWithAPageIdGoesThereWithoutTouchingTheHistory)
 {
     AddFour();
