@@ -1,5 +1,6 @@
 #include "wizard/FinishPage.h"
 
+#include "base/Messages.h"
 #include "engine/Installer.h"
 #include "wizard/SummaryText.h"
 
@@ -18,8 +19,11 @@ bool FinishPage::OnCreatePage()
     for (int id : {IDC_FINISH_HEADING, IDC_FINISH_PROMPT})
         if (HWND text = Item(id))
             SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont()), FALSE);
-    std::string finish;
-    if (HWND button = FrameButton(IDC_WIZARD_FINISH)) {
+    // In maintenance the button reads "Готово", though the frame may rename it only after this
+    // page, its first, was made.
+    std::string finish = m_pInstaller->m_bMaintenance ? LoadResourceString(IDS_TITLE_DONE) : std::string();
+    HWND button = FrameButton(IDC_WIZARD_FINISH);
+    if (finish.empty() && button) {
         char caption[260] = {};
         GetWindowTextA(button, caption, sizeof caption);
         finish = caption;

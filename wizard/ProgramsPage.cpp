@@ -33,9 +33,6 @@ bool HasDisplayedPrograms(const Installer& installer)
 ProgramsPage::ProgramsPage(Installer& installer)
     : WizardPage(installer, IDD_PROGRAMS, "Programs", IDS_TITLE_PROGRAMS)
 {
-    // The page's template holds a list view: its class must be known before the page is made.
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&classes);
 }
 
 void ProgramsPage::LoadPageSettings(InfFile& script)
