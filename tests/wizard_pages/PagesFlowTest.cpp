@@ -168,8 +168,9 @@ struct Product {
     Installer installer;
     bool bStoreBuilt = false;
 
-    // `settings` go into [Settings]; `store`: a key distribution file with the user "Ivanov".
-    explicit Product(const std::string& settings, bool store = false)
+    // `settings` go into [Settings], `sections` after the product's own; `store`: a key
+    // distribution file with the user "Ivanov".
+    explicit Product(const std::string& settings, bool store = false, const std::string& sections = "")
     {
         dir.WriteAnsi("setup.inf", std::string(kHeader) + "[Settings]\r\nProductName=\"Морвален Шлюз\"\r\n"
                                                          "CompanyName=Morvalen\r\nInternalProductName=Gate\r\n"
@@ -178,7 +179,8 @@ struct Product {
                                        "[Components]\r\ncore.inf=Core,11\r\nextra.inf=Extra,0\r\n"
                                        "[Shell links]\r\nGate.Programs=\"Морвален Шлюз\",0\r\n"
                                        "[Execute]\r\nruntime.exe=\"/q\",\"Библиотеки\",1,0,,1\r\n"
-                                       "hidden.exe=,\"Скрытая\",1,0,,0\r\n");
+                                       "hidden.exe=,\"Скрытая\",1,0,,0\r\n" +
+                                       sections);
         dir.WriteAnsi("core.inf", std::string(kHeader) + "[Settings]\r\nTitle=\"Ядро\"\r\n");
         dir.WriteAnsi("extra.inf", std::string(kHeader) + "[Settings]\r\nTitle=\"Дополнения\"\r\nInstallDefault=0,0,1\r\n");
         if (store) {
@@ -324,13 +326,24 @@ TEST(PagesFlowTest, AFirstInstallationGoesThroughEveryPageAndKeepsTheChoices)
         ASSERT_EQ(PageOf(page), static_cast<UINT>(IDD_REGISTRATION));
         EXPECT_EQ(Text(frame), "Информация о пользователе");
         EXPECT_FALSE(Enabled(frame, IDC_WIZARD_NEXT));
+        const std::string storePath = product.dir.File("base.dst");
+        const std::string storeBytes = ReadFileBytes(storePath);
         const struct {
             const char* id;
             const char* password;
-        } wrong[] = {{"Ivanov", "Secret-2"}, {"Petrov", "Secret-1"}, {"Ivanov", ""},
-                     {"Ivanov", "Secret-1Secret-1Secret-1Secret-1Secret-1"}};
+            const char* store;  // what base.dst holds meanwhile; null: as built
+        } wrong[] = {{"Ivanov", "Secret-2", nullptr},
+                     {"Petrov", "Secret-1", nullptr},
+                     {"Ivanov", "", nullptr},
+                     {"Ivanov", "Secret-1Secret-1Secret-1Secret-1Secret-1", nullptr},
+                     {"Ivanov", "Secret-1", "damaged"},
+                     {"Ivanov", "Secret-1", ""}};
         for (const auto& w : wrong) {
-            SCOPED_TRACE(std::string(w.id) + " / " + w.password);
+            SCOPED_TRACE(std::string(w.id) + " / " + w.password + (w.store ? " / store changed" : ""));
+            if (w.store && *w.store)
+                product.dir.WriteBytes("base.dst", w.store);
+            else if (w.store)
+                DeleteFileA(storePath.c_str());
             prompt.Clear();
             Type(page, IDC_REGISTRATION_IDENTIFIER, w.id);
             Type(page, IDC_REGISTRATION_PASSWORD, w.password);
@@ -339,6 +352,8 @@ TEST(PagesFlowTest, AFirstInstallationGoesThroughEveryPageAndKeepsTheChoices)
             EXPECT_EQ(prompt.LastText(), "Проверьте правильно ли вы указали необходимые данные.");
             EXPECT_EQ(PageOf(CurrentPage(frame)), static_cast<UINT>(IDD_REGISTRATION));
             EXPECT_EQ(product.installer.m_strUserId, "");
+            if (w.store)
+                product.dir.WriteBytes("base.dst", storeBytes);
         }
         prompt.Clear();
         // Latin letters of the identifier in any case; the typed form is kept.
@@ -517,6 +532,32 @@ TEST(PagesFlowTest, ALicenceMissingOrNotRichTextLeavesAWorkingPage)
         });
         EXPECT_EQ(result, IDC_WIZARD_FINISH);
     }
+}
+
+// A hidden user-data page passed over by Next copies the system's record of the owner into the
+// setup's own key.
+TEST(PagesFlowTest, AHiddenUserDataPageCopiesTheSystemsOwner)
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
+    const char kSystemKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSystemKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string owner = Utf8ToAnsi("Системный Владелец");
+    RegSetValueExA(key, "RegisteredOwner", 0, REG_SZ, reinterpret_cast<const BYTE*>(owner.c_str()),
+                   static_cast<DWORD>(owner.size() + 1));
+    RegDeleteValueA(key, "RegisteredOrganization");
+    RegCloseKey(key);
+    Product product("", false, "[Wizard Pages]\r\nUserInfo=,,0\r\n");
+    ASSERT_TRUE(product.installer.m_bNT);
+    std::vector<UINT> visited;
+    const int result = RunWizardWith(product.installer, MakeFirstInstallationPages(product.installer),
+                                     [&](HWND frame) { visited = WalkToFinish(frame); });
+    EXPECT_EQ(result, IDC_WIZARD_FINISH);
+    EXPECT_EQ(visited, (std::vector<UINT>{IDD_WELCOME, IDD_LICENSE, IDD_PROGRAMS, IDD_FINISH}));
+    EXPECT_EQ(ReadUserValue("RegisteredOwner"), "Системный Владелец");
+    EXPECT_EQ(ReadUserValue("RegisteredOrganization"), "");
+    RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
 }
 
 TEST(PagesFlowTest, MaintenanceIsTheSummaryOfAReinstall)
