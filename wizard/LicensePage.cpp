@@ -68,8 +68,7 @@ bool LicensePage::OpenLicenseFile()
     }
     if (!source.strCabinet.empty() &&
         !ExtractFromCabinet(source.strCabinet, source.strMember, installer.m_workFolder.Path(), &log)) {
-        log.Printf("Can't extract the license file %s from %s\n", source.strMember.c_str(),
-                   source.strCabinet.c_str());
+        log.Printf("Can't extract the license file %s from %s\n", source.strMember.c_str(), source.strCabinet.c_str());
         return false;
     }
     m_hLicenseFile.reset(CreateFileA(source.strFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -100,8 +99,8 @@ void LicensePage::ShowLicenseText(bool richText)
     m_hText = CreateWindowExA(0, "RichEdit20A", "",
                               WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP | ES_MULTILINE |
                                   ES_READONLY | ES_AUTOVSCROLL,
-                              area.left, area.top, area.right - area.left, area.bottom - area.top, Window(),
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+                              area.left, area.top, area.right - area.left, area.bottom - area.top, Window(), nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
     if (!m_hText) {
         log.Printf("Can't create the license text control: error %lu\n", static_cast<unsigned long>(GetLastError()));
         return;

@@ -5,9 +5,9 @@ class InfFile;
 
 // Where the licence text comes from: [Settings] "LicenseFile" = file, format, cabinet.
 struct LicenseSource {
-    bool bDeclared = false;  // the line exists
-    bool bRichText = false;  // field 2 greater than 0
-    std::string strFile;     // the file to open; empty: no licence text
+    bool bDeclared = false; // the line exists
+    bool bRichText = false; // field 2 greater than 0
+    std::string strFile;    // the file to open; empty: no licence text
     // Set when the file is first taken out of this cabinet of the source folder into the run's
     // temporary folder (strFile is then the extracted file).
     std::string strCabinet;

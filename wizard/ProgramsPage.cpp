@@ -30,8 +30,7 @@ bool HasDisplayedPrograms(const Installer& installer)
     return false;
 }
 
-ProgramsPage::ProgramsPage(Installer& installer)
-    : WizardPage(installer, IDD_PROGRAMS, "Programs", IDS_TITLE_PROGRAMS)
+ProgramsPage::ProgramsPage(Installer& installer) : WizardPage(installer, IDD_PROGRAMS, "Programs", IDS_TITLE_PROGRAMS)
 {
 }
 

@@ -30,8 +30,8 @@ bool WriteValue(HKEY key, const char* name, const std::string& text)
 std::vector<RegistrySource> RegisteredUserSources(bool bNT)
 {
     return {{HKEY_CURRENT_USER, kSetupUserKey},
-            {HKEY_LOCAL_MACHINE, bNT ? "Software\\Microsoft\\Windows NT\\CurrentVersion"
-                                     : "Software\\Microsoft\\Windows\\CurrentVersion"}};
+            {HKEY_LOCAL_MACHINE,
+             bNT ? "Software\\Microsoft\\Windows NT\\CurrentVersion" : "Software\\Microsoft\\Windows\\CurrentVersion"}};
 }
 
 RegisteredUser ReadRegisteredUser(bool bNT)

@@ -41,9 +41,9 @@ KeyStore ProductKeyStore(Installer& installer)
 {
     const bool declared = installer.FindLine("Settings", "StoreHouse");
     const std::string keyText = declared ? installer.GetString(1, "") : "";
-    return KeyStore(KeyStore::StoreFilePath(installer.m_nSourceKind, installer.m_strExtractorPath,
-                                            installer.m_strSourcePath),
-                    declared, keyText, &installer.m_log);
+    return KeyStore(
+        KeyStore::StoreFilePath(installer.m_nSourceKind, installer.m_strExtractorPath, installer.m_strSourcePath),
+        declared, keyText, &installer.m_log);
 }
 
 RegistrationPage::RegistrationPage(Installer& installer)

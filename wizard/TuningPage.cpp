@@ -12,9 +12,9 @@ std::string DeviceNotFoundText(const std::string& device)
     const std::string format = LoadResourceString(IDS_DEVICE_NOT_FOUND);
     DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(device.c_str())};
     char* text = nullptr;
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       format.c_str(), 0, 0, reinterpret_cast<LPSTR>(&text), 0, reinterpret_cast<va_list*>(arguments));
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER, format.c_str(), 0,
+        0, reinterpret_cast<LPSTR>(&text), 0, reinterpret_cast<va_list*>(arguments));
     std::string message = n && text ? std::string(text, n) : format;
     if (text)
         LocalFree(text);

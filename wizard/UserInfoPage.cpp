@@ -3,8 +3,7 @@
 #include "engine/Installer.h"
 #include "wizard/RegisteredUser.h"
 
-UserInfoPage::UserInfoPage(Installer& installer)
-    : WizardPage(installer, IDD_USER_INFO, "UserInfo", IDS_TITLE_USER_INFO)
+UserInfoPage::UserInfoPage(Installer& installer) : WizardPage(installer, IDD_USER_INFO, "UserInfo", IDS_TITLE_USER_INFO)
 {
 }
 

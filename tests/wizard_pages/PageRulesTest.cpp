@@ -22,8 +22,18 @@ TEST(ReaderPortTextTest, TheNumberIsTheLeadingDigits)
         const char* text;
         int number;
     } const cases[] = {
-        {"1", 1}, {"12", 12}, {"3abc", 3}, {"007", 7}, {"", 0}, {"abc", 0}, {" 2", 0}, {"-4", 0},
-        {"99999999999999999999", INT_MAX}, {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"214748364", 214748364},
+        {"1", 1},
+        {"12", 12},
+        {"3abc", 3},
+        {"007", 7},
+        {"", 0},
+        {"abc", 0},
+        {" 2", 0},
+        {"-4", 0},
+        {"99999999999999999999", INT_MAX},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"214748364", 214748364},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PortNumberOf(c.text), c.number) << "\"" << c.text << "\"";
@@ -35,9 +45,9 @@ TEST(ReaderPortTextTest, ATextThatWouldMakeAPathNamesNoPort)
         const char* text;
         bool port;
     } const cases[] = {
-        {"1", true},        {"1abc", true},    {"", true},         {"x", true},       {"..\\..\\boot.ini", false},
-        {"1\\x", false},    {"1/x", false},    {"1:stream", false}, {"C:", false},    {"1*", false},
-        {"1?", false},      {"1\"", false},    {"<1>", false},      {"1|2", false},   {"1\t", false},
+        {"1", true},     {"1abc", true}, {"", true},          {"x", true},    {"..\\..\\boot.ini", false},
+        {"1\\x", false}, {"1/x", false}, {"1:stream", false}, {"C:", false},  {"1*", false},
+        {"1?", false},   {"1\"", false}, {"<1>", false},      {"1|2", false}, {"1\t", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CanNamePort(c.text), c.port) << "\"" << c.text << "\"";
@@ -75,10 +85,10 @@ TEST(LicenseSourceTest, TheLineNamesAFileOfTheSourceFolderOrOfACabinet)
 {
     struct {
         const char* name;
-        const char* line;  // null: no LicenseFile line
+        const char* line; // null: no LicenseFile line
         bool declared;
         bool rich;
-        const char* file;  // relative to "S" or "T"
+        const char* file; // relative to "S" or "T"
         const char* cabinet;
         const char* member;
     } const cases[] = {
@@ -121,8 +131,8 @@ protected:
     {
         RegDeleteKeyA(HKEY_CURRENT_USER, kSetupUserKey);
         m_bSystemOwner = Read(HKEY_LOCAL_MACHINE, SystemKey(), "RegisteredOwner", m_strSystemOwner);
-        m_bSystemOrganization =
-            Read(HKEY_LOCAL_MACHINE, SystemKey(), "RegisteredOrganization", m_strSystemOrganization);
+        m_bSystemOrganization = Read(HKEY_LOCAL_MACHINE, SystemKey(), "RegisteredOrganization",
+                                     m_strSystemOrganization);
     }
     void TearDown() override
     {

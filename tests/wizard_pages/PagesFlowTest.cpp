@@ -41,7 +41,10 @@ public:
             ids.push_back(q.nMessageId);
         return ids;
     }
-    std::string LastText() const { return m_questions.empty() ? std::string() : AnsiToUtf8(m_questions.back().strText); }
+    std::string LastText() const
+    {
+        return m_questions.empty() ? std::string() : AnsiToUtf8(m_questions.back().strText);
+    }
     void Clear() { m_questions.clear(); }
 
 private:
@@ -100,9 +103,9 @@ UINT PageOf(HWND page)
     const struct {
         int nControl;
         UINT nTemplate;
-    } marks[] = {{IDC_WELCOME_TEXT, IDD_WELCOME},         {IDC_LICENSE_ACCEPT, IDD_LICENSE},
-                 {IDC_USER_NAME, IDD_USER_INFO},          {IDC_REGISTRATION_PASSWORD, IDD_REGISTRATION},
-                 {IDC_TUNING_PORT, IDD_TUNING},           {IDC_PROGRAMS_LIST, IDD_PROGRAMS},
+    } marks[] = {{IDC_WELCOME_TEXT, IDD_WELCOME}, {IDC_LICENSE_ACCEPT, IDD_LICENSE},
+                 {IDC_USER_NAME, IDD_USER_INFO},  {IDC_REGISTRATION_PASSWORD, IDD_REGISTRATION},
+                 {IDC_TUNING_PORT, IDD_TUNING},   {IDC_PROGRAMS_LIST, IDD_PROGRAMS},
                  {IDC_FINISH_SUMMARY, IDD_FINISH}};
     for (const auto& mark : marks)
         if (page && GetDlgItem(page, mark.nControl))
@@ -117,7 +120,10 @@ std::string Text(HWND window)
     return AnsiToUtf8(text);
 }
 std::string ItemText(HWND page, int id) { return Text(GetDlgItem(page, id)); }
-void Type(HWND page, int id, const std::string& utf8) { SetWindowTextA(GetDlgItem(page, id), Utf8ToAnsi(utf8).c_str()); }
+void Type(HWND page, int id, const std::string& utf8)
+{
+    SetWindowTextA(GetDlgItem(page, id), Utf8ToAnsi(utf8).c_str());
+}
 bool Enabled(HWND frame, int id) { return IsWindowEnabled(GetDlgItem(frame, id)) != FALSE; }
 bool Shown(HWND frame, int id) { return (GetWindowLongA(GetDlgItem(frame, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 // Presses a button as the mouse would: only an enabled one does anything.
@@ -172,9 +178,10 @@ struct Product {
     // distribution file with the user "Ivanov".
     explicit Product(const std::string& settings, bool store = false, const std::string& sections = "")
     {
-        dir.WriteAnsi("setup.inf", std::string(kHeader) + "[Settings]\r\nProductName=\"Морвален Шлюз\"\r\n"
-                                                         "CompanyName=Morvalen\r\nInternalProductName=Gate\r\n"
-                                                         "SubDirectory=Gate\r\n" +
+        dir.WriteAnsi("setup.inf", std::string(kHeader) +
+                                       "[Settings]\r\nProductName=\"Морвален Шлюз\"\r\n"
+                                       "CompanyName=Morvalen\r\nInternalProductName=Gate\r\n"
+                                       "SubDirectory=Gate\r\n" +
                                        settings +
                                        "[Components]\r\ncore.inf=Core,11\r\nextra.inf=Extra,0\r\n"
                                        "[Shell links]\r\nGate.Programs=\"Морвален Шлюз\",0\r\n"
@@ -182,7 +189,8 @@ struct Product {
                                        "hidden.exe=,\"Скрытая\",1,0,,0\r\n" +
                                        sections);
         dir.WriteAnsi("core.inf", std::string(kHeader) + "[Settings]\r\nTitle=\"Ядро\"\r\n");
-        dir.WriteAnsi("extra.inf", std::string(kHeader) + "[Settings]\r\nTitle=\"Дополнения\"\r\nInstallDefault=0,0,1\r\n");
+        dir.WriteAnsi("extra.inf",
+                      std::string(kHeader) + "[Settings]\r\nTitle=\"Дополнения\"\r\nInstallDefault=0,0,1\r\n");
         if (store) {
             dir.WriteAnsi("users.txt", "Ivanov, Secret-1, ivanov.key, " + std::string(76, 'a') + "\r\n");
             const e2e::ProgramRun run = e2e::RunWatched(e2e::QuoteArgument(e2e::ToWindowsPath(PAGES_MKSTORE)) + " " +
@@ -331,13 +339,10 @@ TEST(PagesFlowTest, AFirstInstallationGoesThroughEveryPageAndKeepsTheChoices)
         const struct {
             const char* id;
             const char* password;
-            const char* store;  // what base.dst holds meanwhile; null: as built
-        } wrong[] = {{"Ivanov", "Secret-2", nullptr},
-                     {"Petrov", "Secret-1", nullptr},
-                     {"Ivanov", "", nullptr},
-                     {"Ivanov", "Secret-1Secret-1Secret-1Secret-1Secret-1", nullptr},
-                     {"Ivanov", "Secret-1", "damaged"},
-                     {"Ivanov", "Secret-1", ""}};
+            const char* store; // what base.dst holds meanwhile; null: as built
+        } wrong[] = {{"Ivanov", "Secret-2", nullptr},   {"Petrov", "Secret-1", nullptr},
+                     {"Ivanov", "", nullptr},           {"Ivanov", "Secret-1Secret-1Secret-1Secret-1Secret-1", nullptr},
+                     {"Ivanov", "Secret-1", "damaged"}, {"Ivanov", "Secret-1", ""}};
         for (const auto& w : wrong) {
             SCOPED_TRACE(std::string(w.id) + " / " + w.password + (w.store ? " / store changed" : ""));
             if (w.store && *w.store)
@@ -470,11 +475,17 @@ TEST(PagesFlowTest, WithoutStoreTuningOrShownProgramsThoseStepsAreLeftOut)
         Programs programs;
         std::vector<UINT> pages;
     } const cases[] = {
-        {"StoreHouse without base.dst", "StoreHouse\r\n", Programs::kNone,
+        {"StoreHouse without base.dst",
+         "StoreHouse\r\n",
+         Programs::kNone,
          {IDD_WELCOME, IDD_LICENSE, IDD_USER_INFO, IDD_FINISH}},
-        {"no program asks to be shown", "", Programs::kNoneShown,
+        {"no program asks to be shown",
+         "",
+         Programs::kNoneShown,
          {IDD_WELCOME, IDD_LICENSE, IDD_USER_INFO, IDD_FINISH}},
-        {"a program shown", "", Programs::kAsWritten,
+        {"a program shown",
+         "",
+         Programs::kAsWritten,
          {IDD_WELCOME, IDD_LICENSE, IDD_USER_INFO, IDD_PROGRAMS, IDD_FINISH}},
     };
     for (const auto& c : cases) {
@@ -500,13 +511,12 @@ TEST(PagesFlowTest, ALicenceMissingOrNotRichTextLeavesAWorkingPage)
     struct {
         const char* name;
         const char* line;
-        const char* file;  // the licence file's text; null: none
+        const char* file; // the licence file's text; null: none
         bool textShown;
         const char* text;
     } const cases[] = {
         {"missing file", "LicenseFile=license.rtf,1\r\n", nullptr, false, ""},
-        {"rich text declared, plain text given", "LicenseFile=license.txt,1\r\n", "Просто текст", true,
-         "Просто текст"},
+        {"rich text declared, plain text given", "LicenseFile=license.txt,1\r\n", "Просто текст", true, "Просто текст"},
         {"plain text", "LicenseFile=license.txt\r\n", "{\\rtf1 as it is}", true, "{\\rtf1 as it is}"},
         {"from a cabinet that is not there", "LicenseFile=license.txt,0,docs.cab\r\n", "not this one", false, ""},
     };
@@ -515,21 +525,22 @@ TEST(PagesFlowTest, ALicenceMissingOrNotRichTextLeavesAWorkingPage)
         Product product(c.line);
         if (c.file)
             product.dir.WriteAnsi("license.txt", c.file);
-        const int result = RunWizardWith(product.installer, MakeFirstInstallationPages(product.installer), [&](HWND frame) {
-            Press(frame, IDC_WIZARD_NEXT);
-            HWND page = CurrentPage(frame);
-            ASSERT_EQ(PageOf(page), static_cast<UINT>(IDD_LICENSE));
-            HWND text = LicenseText(page);
-            EXPECT_EQ(text != nullptr, c.textShown);
-            if (text) {
-                EXPECT_EQ(Text(text), c.text);
-            }
-            // Acceptance still gates Next.
-            EXPECT_FALSE(Enabled(frame, IDC_WIZARD_NEXT));
-            Press(page, IDC_LICENSE_ACCEPT);
-            EXPECT_TRUE(Enabled(frame, IDC_WIZARD_NEXT));
-            WalkToFinish(frame);
-        });
+        const int result = RunWizardWith(product.installer, MakeFirstInstallationPages(product.installer),
+                                         [&](HWND frame) {
+                                             Press(frame, IDC_WIZARD_NEXT);
+                                             HWND page = CurrentPage(frame);
+                                             ASSERT_EQ(PageOf(page), static_cast<UINT>(IDD_LICENSE));
+                                             HWND text = LicenseText(page);
+                                             EXPECT_EQ(text != nullptr, c.textShown);
+                                             if (text) {
+                                                 EXPECT_EQ(Text(text), c.text);
+                                             }
+                                             // Acceptance still gates Next.
+                                             EXPECT_FALSE(Enabled(frame, IDC_WIZARD_NEXT));
+                                             Press(page, IDC_LICENSE_ACCEPT);
+                                             EXPECT_TRUE(Enabled(frame, IDC_WIZARD_NEXT));
+                                             WalkToFinish(frame);
+                                         });
         EXPECT_EQ(result, IDC_WIZARD_FINISH);
     }
 }

@@ -54,12 +54,11 @@ struct Product {
 
 TEST(SummaryListsTest, EachModeListsWhatItChangesIndentedByLevel)
 {
-    const std::map<std::string, std::string> mixed = {
-        {"alpha.inf", "is"}, {"alpha1.inf", "s"}, {"hidden.inf", "i"}, {"eta1.inf", "i"},
-        {"eta2.inf", ""},    {"beta.inf", "i"}};
-    const std::map<std::string, std::string> allSelected = {
-        {"alpha.inf", "s"}, {"alpha1.inf", "s"}, {"hidden.inf", "s"}, {"eta1.inf", "s"}, {"eta2.inf", "s"},
-        {"beta.inf", "s"}};
+    const std::map<std::string, std::string> mixed = {{"alpha.inf", "is"}, {"alpha1.inf", "s"}, {"hidden.inf", "i"},
+                                                      {"eta1.inf", "i"},   {"eta2.inf", ""},    {"beta.inf", "i"}};
+    const std::map<std::string, std::string> allSelected = {{"alpha.inf", "s"},  {"alpha1.inf", "s"},
+                                                            {"hidden.inf", "s"}, {"eta1.inf", "s"},
+                                                            {"eta2.inf", "s"},   {"beta.inf", "s"}};
     struct {
         const char* name;
         int mode;
@@ -135,12 +134,12 @@ TEST(SummaryTextTest, PartsFollowTheModeTheListsAndTheShortcuts)
         {"the desktop line hidden", kSetupMinimal, "Минимальная", SummaryLists{"\tA", ""}, true, true, false, true,
          "Выбран тип установки: \r\n\tМинимальная\r\nПапка для установки: \r\n\tC:\\Gate\r\n"
          "Устанавливаемые компоненты: \r\n\tA\r\nПапка в \"Старт меню\": \r\n\tШлюз\r\n"},
-        {"maintenance has no Start-menu part", kSetupReinstall, "Установить снова", SummaryLists{"\tA", ""}, true,
-         true, true, false,
+        {"maintenance has no Start-menu part", kSetupReinstall, "Установить снова", SummaryLists{"\tA", ""}, true, true,
+         true, false,
          "Выбран тип установки: \r\n\tУстановить снова\r\nПапка для установки: \r\n\tC:\\Gate\r\n"
          "Устанавливаемые компоненты: \r\n\tA\r\n"},
-        {"removing everything names no folder", kSetupRemoveAll, "Удалить всё", SummaryLists{"", "\tA\r\n\tB"},
-         false, false, true, false, "Выбран тип установки: \r\n\tУдалить всё\r\nУдаляемые компоненты: \r\n\tA\r\n\tB\r\n"},
+        {"removing everything names no folder", kSetupRemoveAll, "Удалить всё", SummaryLists{"", "\tA\r\n\tB"}, false,
+         false, true, false, "Выбран тип установки: \r\n\tУдалить всё\r\nУдаляемые компоненты: \r\n\tA\r\n\tB\r\n"},
         {"no lists, no links", kSetupAddRemove, "Добавить/Удалить", SummaryLists{}, false, true, false, false,
          "Выбран тип установки: \r\n\tДобавить/Удалить\r\nПапка для установки: \r\n\tC:\\Gate\r\n"},
     };
@@ -176,9 +175,10 @@ TEST(SummaryTextTest, TheRecordGivesModeFolderListsAndFirstLinkGroup)
         const char* name;
         const char* settings;
         bool maintenance;
-        const char* tail;  // after the components
+        const char* tail; // after the components
     } const cases[] = {
-        {"first installation", "", false, "Папка в \"Старт меню\": \r\n\tМорвален Шлюз\r\nЯрлыки на Рабочем столе: \r\n\tда"},
+        {"first installation", "", false,
+         "Папка в \"Старт меню\": \r\n\tМорвален Шлюз\r\nЯрлыки на Рабочем столе: \r\n\tда"},
         {"desktop line hidden", "HideDesktopShortcut\r\n", false, "Папка в \"Старт меню\": \r\n\tМорвален Шлюз\r\n"},
         {"maintenance", "", true, ""},
     };
@@ -192,10 +192,11 @@ TEST(SummaryTextTest, TheRecordGivesModeFolderListsAndFirstLinkGroup)
         product.installer.m_nSetupType = kSetupTypical;
         product.installer.SetDestinationPath("C:\\Program Files\\Gate");
         product.SetStates({{"alpha.inf", "s"}, {"beta.inf", "s"}});
-        EXPECT_EQ(AnsiToUtf8(BuildSummaryText(SummaryInputFor(product.installer))),
-                  std::string("Выбран тип установки: \r\n\tТипичная\r\nПапка для установки: \r\n\tC:\\Program Files\\Gate\r\n"
-                              "Устанавливаемые компоненты: \r\n\tАльфа\r\n\tБета\r\n") +
-                      c.tail);
+        EXPECT_EQ(
+            AnsiToUtf8(BuildSummaryText(SummaryInputFor(product.installer))),
+            std::string("Выбран тип установки: \r\n\tТипичная\r\nПапка для установки: \r\n\tC:\\Program Files\\Gate\r\n"
+                        "Устанавливаемые компоненты: \r\n\tАльфа\r\n\tБета\r\n") +
+                c.tail);
     }
 }
 
