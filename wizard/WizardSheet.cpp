@@ -34,7 +34,8 @@ INT_PTR WizardSheet::DoModal(HWND owner, const FrameObserver& observer)
     INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_WIZARD), owner, FrameProc,
                                      reinterpret_cast<LPARAM>(this));
     if (result == -1)
-        m_installer.m_log.Printf("Can't show the wizard (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+        m_installer.m_log.Printf("The wizard could not run to its end (error %lu)\n",
+                                 static_cast<unsigned long>(GetLastError()));
     if (m_observer)
         m_observer(nullptr);
     m_observer = nullptr;
