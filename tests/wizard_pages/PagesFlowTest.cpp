@@ -598,3 +598,39 @@ TEST(PagesFlowTest, MaintenanceIsTheSummaryOfAReinstall)
 }
 
 } // namespace
+
+namespace {
+
+// Finish sets the selection again from a typical, minimal or remove-all mode; any other mode
+// keeps what the user chose.
+TEST(FinishPageTest, FinishSelectsAgainFromTheMode)
+{
+    struct {
+        int mode;
+        bool core;  // InstallDefault 1,1,1 (no line)
+        bool extra; // InstallDefault 0,0,1
+    } const cases[] = {
+        {kSetupTypical, true, false}, {kSetupMinimal, true, false},   {kSetupRemoveAll, false, false},
+        {kSetupCustom, false, true},  {kSetupAddRemove, false, true}, {kSetupReinstall, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Product product("");
+        // A choice no setup type makes: the custom-only component without the required one.
+        for (Component* component : product.installer.Components())
+            component->SetSelected(component->FileName() == "extra.inf", false);
+        product.installer.m_nSetupType = c.mode;
+        auto pages = MakeFirstInstallationPages(product.installer);
+        EXPECT_TRUE(pages.back()->OnWizardFinish());
+        for (Component* component : product.installer.Components()) {
+            if (component->FileName() == "core.inf") {
+                EXPECT_EQ(component->IsSelected(), c.core);
+            }
+            if (component->FileName() == "extra.inf") {
+                EXPECT_EQ(component->IsSelected(), c.extra);
+            }
+        }
+    }
+}
+
+} // namespace
