@@ -514,17 +514,26 @@ TEST(PagesFlowTest, ALicenceMissingOrNotRichTextLeavesAWorkingPage)
         const char* file; // the licence file's text; null: none
         bool textShown;
         const char* text;
+        bool cabinet; // the distribution has docs.cab holding license.rtf
     } const cases[] = {
-        {"missing file", "LicenseFile=license.rtf,1\r\n", nullptr, false, ""},
-        {"rich text declared, plain text given", "LicenseFile=license.txt,1\r\n", "Просто текст", true, "Просто текст"},
-        {"plain text", "LicenseFile=license.txt\r\n", "{\\rtf1 as it is}", true, "{\\rtf1 as it is}"},
-        {"from a cabinet that is not there", "LicenseFile=license.txt,0,docs.cab\r\n", "not this one", false, ""},
+        {"missing file", "LicenseFile=license.rtf,1\r\n", nullptr, false, "", false},
+        {"rich text declared, plain text given", "LicenseFile=license.txt,1\r\n", "Просто текст", true, "Просто текст",
+         false},
+        {"plain text", "LicenseFile=license.txt\r\n", "{\\rtf1 as it is}", true, "{\\rtf1 as it is}", false},
+        {"from a cabinet that is not there", "LicenseFile=license.txt,0,docs.cab\r\n", "not this one", false, "",
+         false},
+        {"from a cabinet", "LicenseFile=license.rtf,1,docs.cab\r\n", nullptr, true, "Licence from the cabinet", true},
+        {"a member the cabinet does not hold", "LicenseFile=other.rtf,1,docs.cab\r\n", nullptr, false, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Product product(c.line);
         if (c.file)
             product.dir.WriteAnsi("license.txt", c.file);
+        if (c.cabinet) {
+            ASSERT_TRUE(
+                CopyFileA(e2e::ToWindowsPath(PAGES_LICENSE_CAB).c_str(), product.dir.File("docs.cab").c_str(), FALSE));
+        }
         const int result = RunWizardWith(product.installer, MakeFirstInstallationPages(product.installer),
                                          [&](HWND frame) {
                                              Press(frame, IDC_WIZARD_NEXT);
@@ -542,6 +551,9 @@ TEST(PagesFlowTest, ALicenceMissingOrNotRichTextLeavesAWorkingPage)
                                              WalkToFinish(frame);
                                          });
         EXPECT_EQ(result, IDC_WIZARD_FINISH);
+        // Taken out into the run's own folder, never beside the distribution.
+        EXPECT_EQ(FileExists(product.installer.m_workFolder.Path() + "\\license.rtf"), c.cabinet && c.textShown);
+        EXPECT_FALSE(FileExists(product.dir.File("license.rtf")));
     }
 }
 
