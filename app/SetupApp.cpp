@@ -9,6 +9,9 @@
 #include "engine/RunRecovery.h"
 #include "integration/LogonSteps.h"
 #include "resources/resource.h"
+#include "wizard/CompletionDialog.h"
+#include "wizard/PageSets.h"
+#include "wizard/WizardSheet.h"
 
 #include <commctrl.h>
 
@@ -242,12 +245,15 @@ bool CSetupApp::InitInstance()
 
 int CSetupApp::RunWizard(WizardKind kind)
 {
-    m_installer.m_log.Write(kind == WizardKind::FirstInstallation ? "Wizard: first installation page set"
-                                                                  : "Wizard: maintenance page set")
-        .EndLine();
-    // The wizard pages are not part of this program yet: the wizard cannot run.
-    m_installer.m_log.Write("Wizard is not available").EndLine();
-    return -1;
+    Installer& in = m_installer;
+    const bool first = kind == WizardKind::FirstInstallation;
+    in.m_log.Write(first ? "Wizard: first installation page set" : "Wizard: maintenance page set").EndLine();
+    std::vector<std::unique_ptr<WizardPage>> pages = first ? MakeFirstInstallationPages(in) : MakeMaintenancePages(in);
+    // While the wizard is up, every question of the run belongs to its frame.
+    return ::RunWizard(in, in.m_hWnd, std::move(pages), [this](HWND frame) {
+        m_hWizard = frame;
+        m_boxes.SetOwner(frame ? frame : m_installer.m_hWnd);
+    });
 }
 
 void CSetupApp::InteractiveSetup()
@@ -357,6 +363,7 @@ void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
     int result = static_cast<int>(code);
     if (result == 0) {
         m_nExitCode = 0;
+        ShowCompletionOffer();
     } else if (result == -1) {
         // the sequence has already told the user
     } else if (result == kExitCancelled) {
@@ -373,6 +380,33 @@ void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
     }
     // No background window to close: end the message loop directly.
     Quit();
+}
+
+void CSetupApp::ShowCompletionOffer()
+{
+    Installer& in = m_installer;
+    const int mode = in.m_nSetupType;
+    if (mode != kSetupTypical && mode != kSetupMinimal && mode != kSetupCustom && mode != kSetupAddRemove &&
+        mode != kSetupReinstall)
+        return;
+    const bool readme = in.FindLine("Settings", "ReadmeFile");
+    std::string name = readme ? std::string(in.GetString(1, "")).substr(0, 259) : std::string();
+    std::string path = in.m_strDestinationPath + "\\" + name;
+    if (!ShowCompletion(in.m_hWnd, readme))
+        return;
+    in.m_log.Printf("Opening the readme file \"%s\"\n", path.c_str());
+    // The shell is wanted only here: loaded from the system folder, never from beside the program.
+    UniqueLibrary shell = LoadSystemLibrary("shell32.dll");
+    using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+    auto execute = GetProcAddressAs<ShellExecuteFn>(shell.get(), "ShellExecuteA");
+    if (!execute) {
+        in.m_log.Printf("Can't find ShellExecuteA (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+        return;
+    }
+    // What the shell does with a readme it cannot open is its own affair: only the log hears of it.
+    auto answer = reinterpret_cast<INT_PTR>(execute(in.m_hWnd, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (answer <= 32)
+        in.m_log.Printf("The shell could not open \"%s\" (%ld)\n", path.c_str(), static_cast<long>(answer));
 }
 
 void CSetupApp::SilentSetup()

@@ -55,6 +55,8 @@ private:
     int RunWizard(WizardKind kind);
     bool StartInstallThread();
     void OnInstallFinished(WPARAM wParam, LPARAM lParam);
+    // After a successful run: the completion dialog and, when the user asks, the readme.
+    void ShowCompletionOffer();
     static DWORD WINAPI InstallThreadProc(LPVOID app) noexcept;
     void OfferLeftoverRemoval();
     // A silent add/remove, reinstall or remove-all needs the installed product and becomes its
@@ -80,7 +82,7 @@ private:
     LoggedPrompt m_loggedBoxes{m_boxes, m_installer.m_log};
     UnattendedPrompt m_unattended;
     LoggedPrompt m_loggedUnattended{m_unattended, m_installer.m_log};
-    void* m_pWizard = nullptr; // the running wizard frame, while it is modal
+    HWND m_hWizard = nullptr; // the running wizard frame, while it is modal
     int m_nExitCode = kExitCancelled;
     UniqueHandle m_hWorkerThread;
     bool m_bRebootAllowed = true;

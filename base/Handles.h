@@ -96,6 +96,14 @@ struct LibraryTraits {
     static void Close(HMODULE h) { FreeLibrary(h); }
 };
 
+// Fonts, bitmaps and the other objects DeleteObject frees.
+template <typename T>
+struct GdiObjectTraits {
+    static T Invalid() { return nullptr; }
+    static bool IsValid(T h) { return h != nullptr; }
+    static void Close(T h) { DeleteObject(h); }
+};
+
 using UniqueHandle = UniqueResource<HANDLE, KernelHandleTraits>;
 using UniqueFile = UniqueResource<HANDLE, FileHandleTraits>;
 using UniqueFindHandle = UniqueResource<HANDLE, FindHandleTraits>;
@@ -106,6 +114,8 @@ using UniqueLibrary = UniqueResource<HMODULE, LibraryTraits>;
 using UniqueHook = UniqueResource<HHOOK, HookTraits>;
 using UniqueFileQueue = UniqueResource<HSPFILEQ, FileQueueTraits>;
 using UniqueQueueCallbackContext = UniqueResource<PVOID, QueueCallbackContextTraits>;
+using UniqueFont = UniqueResource<HFONT, GdiObjectTraits<HFONT>>;
+using UniqueBitmap = UniqueResource<HBITMAP, GdiObjectTraits<HBITMAP>>;
 
 // Both handles CreateProcess hands back. The thread handle is seldom wanted: closeThread() lets it go early.
 class UniqueProcessInformation {

@@ -6,6 +6,7 @@
 #include "base/Messages.h"
 #include "base/Handles.h"
 #include "e2esupport/DriverRun.h"
+#include "e2esupport/FolderWalk.h"
 #include "e2esupport/Registry.h"
 #include "e2esupport/ScratchFolder.h"
 #include "e2esupport/TextFiles.h"
@@ -266,6 +267,58 @@ TEST(FailureGuardSequence, TheIdentifiedUserGetsTheKeyFileFromTheStore)
         else
             EXPECT_FALSE(e2e::FileExists(keyPath));
         EXPECT_TRUE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, kRecordKey));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The key file is a file the run makes: a run that fails after writing it leaves no key file,
+// or the one that was there before, byte for byte.
+TEST(FailureGuardSequence, AFailedRunTakesTheKeyFileBack)
+{
+    struct {
+        const char* name;
+        const char* before;  // the destination's key file before the run; null: none
+    } const cases[] = {
+        {"no key file before", nullptr},
+        {"a key file of an earlier installation", "the key file that was there\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedProduct product("StoreHouse=\r\n");
+        e2e::ScratchFolder work("store");
+        const BuiltStore store = BuildStore(work, product.Source() + "\\base.dst");
+        ASSERT_TRUE(store.built);
+        const std::string keyPath = product.Destination() + "\\ivanov.key";
+        if (c.before) {
+            ASSERT_TRUE(e2e::WriteBytes(keyPath, c.before));
+        }
+        std::unique_ptr<Installer> installer = product.MakeInstaller();
+        installer->m_strUserId = "Ivanov";
+        installer->m_strKeyFile = "ivanov.key";
+        MessageBoxAnswerer boxes({IDOK});
+        DWORD result = 0;
+        {
+            // The registry sections come after the key file.
+            g_standInError = ERROR_ACCESS_DENIED;
+            ImportStandIn standIn(&g_installSectionSlot, reinterpret_cast<void*>(&InstallSectionFails));
+            result = installer->RunInstallation();
+        }
+        const std::string log = product.Log();
+        EXPECT_EQ(result, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << log;
+        const size_t written = log.find("The user's key file is written into");
+        const size_t failed = log.find("ERROR CODE = 5\r\n");
+        ASSERT_NE(written, std::string::npos) << log;
+        ASSERT_NE(failed, std::string::npos) << log;
+        EXPECT_LT(written, failed) << "the run failed after the key file was written";
+        EXPECT_EQ(e2e::ReadFileBytes(keyPath).value_or("<missing>"), c.before ? c.before : "<missing>");
+        EXPECT_FALSE(e2e::FileExists(product.Destination() + "\\guard.dat")) << "rolled back";
+        // Nothing else is left: no backup copy either.
+        std::vector<std::string> left;
+        e2e::WalkFolder(product.Destination(), [&](const e2e::FolderEntry& entry) { left.push_back(entry.strRelative); });
+        EXPECT_EQ(left, c.before ? std::vector<std::string>{"ivanov.key"} : std::vector<std::string>{});
     }
 }
 

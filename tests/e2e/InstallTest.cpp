@@ -273,8 +273,9 @@ TEST_F(Maintenance, NoToTheFoundProductStartsAFirstInstallation)
 {
     SetupResult r = RunSetup(m_dist.SetupExe(), "-w", "match \"Найдена установленная версия\" press No\ndefault press OK");
     EXPECT_EQ(r.exitCode, 1223) << r.driver.transcriptText;
-    // Until the wizard exists the first-installation road ends there.
-    EXPECT_EQ(r.Boxes("Internal Error: WIZARD failed !").size(), 1u) << r.driver.transcriptText;
+    // The first installation's wizard opens; the script's OK leaves it through the confirmation.
+    EXPECT_EQ(r.Boxes("Добро пожаловать").size(), 1u) << r.driver.transcriptText;
+    EXPECT_TRUE(r.Boxes("WIZARD failed").empty()) << r.driver.transcriptText;
 }
 
 class Rollback : public InstallBase {};

@@ -194,8 +194,9 @@ TEST_F(Startup, TreeLoadIsLogged)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Starting Interactive Setup"), std::string::npos);
-    // Until the wizard exists an interactive first installation ends here.
-    EXPECT_EQ(r.Boxes("Internal Error: WIZARD failed !").size(), 1u) << r.driver.transcriptText;
+    // The first installation's wizard opens; the script's OK leaves it through the confirmation.
+    EXPECT_EQ(r.Boxes("Добро пожаловать").size(), 1u) << r.driver.transcriptText;
+    EXPECT_TRUE(r.Boxes("WIZARD failed").empty()) << r.driver.transcriptText;
 }
 
 TEST_F(Startup, FailedRunsCollectInTheWindowsFolder)
@@ -229,7 +230,7 @@ TEST_F(Startup, UnknownOptionsAndStrayTokensAreIgnored)
     WriteSmallProduct(d);
     SetupResult r = RunSetup(d.SetupExe(), "-w -x /Q stray -A x.ini \"unbalanced", "default press OK");
     EXPECT_EQ(r.exitCode, 1223);
-    EXPECT_EQ(r.Boxes("Internal Error: WIZARD failed !").size(), 1u) << r.driver.transcriptText;
+    EXPECT_EQ(r.Boxes("Добро пожаловать").size(), 1u) << r.driver.transcriptText;
 }
 
 TEST_F(Startup, RunningProductProgramAsksRetryCancel)
@@ -343,7 +344,7 @@ TEST_F(Startup, RunFromTheProductFolderIsMaintenanceAndLogsToSetupLog)
     d.Text("Setup.log", "earlier run\r\n");
     RecordProduct(d.Path());
     SetupResult r = RunSetup(d.SetupExe(), "-w", "default press OK");
-    EXPECT_EQ(r.exitCode, 1223); // the maintenance wizard is not there yet
+    EXPECT_EQ(r.exitCode, 1223); // the maintenance wizard is left through its confirmation
     std::string log = ReadAnsiText(d.PathOf("Setup.log"));
     EXPECT_EQ(log.find("earlier run\r\n"), 0u) << log;
     EXPECT_NE(log.find("CSetupApp::InitInstance()::Maintenance = 1"), std::string::npos) << log;

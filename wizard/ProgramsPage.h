@@ -1,0 +1,16 @@
+#pragma once
+#include "wizard/WizardPage.h"
+
+// The programs of [Execute] that a first installation runs before its files.
+class ProgramsPage : public WizardPage {
+public:
+    explicit ProgramsPage(Installer& installer);
+
+    // Hidden as well when no program of the list asks to be shown.
+    void LoadPageSettings(InfFile& script) override;
+    bool OnCreatePage() override;
+    void OnSetActive() override;
+};
+
+// Whether any program of [Execute] has its display flag.
+bool HasDisplayedPrograms(const Installer& installer);
