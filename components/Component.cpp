@@ -75,7 +75,7 @@ FolderEscape FolderEscapeOf(const std::string& folder)
     }
 }
 
-Component::Component(ComponentTree* tree, Component* parent) : m_pTree(tree), m_pParent(parent)
+Component::Component(ComponentRoot* tree, Component* parent) : m_pTree(tree), m_pParent(parent)
 {
     if (tree)
         tree->AttachComponent(this);

@@ -1,5 +1,5 @@
 #pragma once
-#include "components/ComponentTree.h"
+#include "components/ComponentRoot.h"
 #include "script/InfFile.h"
 
 #include <string>
@@ -43,7 +43,7 @@ FolderEscape FolderEscapeOf(const std::string& folder);
 // owners; registered in its tree's list of all components for its whole life.
 class Component : public InfFile {
 public:
-    Component(ComponentTree* tree, Component* parent);
+    Component(ComponentRoot* tree, Component* parent);
     ~Component() override;
 
     bool OpenScript(const char* path) override;
@@ -82,13 +82,13 @@ public:
     unsigned SetupTypeMaskValue() const { return m_nSetupTypeMask; }
     const std::vector<Component*>& Children() const { return m_children; }
     Component* Parent() const { return m_pParent; }
-    ComponentTree* Owner() const { return m_pTree; }
+    ComponentRoot* Owner() const { return m_pTree; }
 
 protected:
     void ReleaseChildren();
     bool LoadComponentSettings();
     // The root is the tree itself: it keeps no entry in its own list once it is going.
-    void AttachAsRoot(ComponentTree* tree)
+    void AttachAsRoot(ComponentRoot* tree)
     {
         m_pTree = tree;
         m_bRoot = true;
@@ -96,7 +96,7 @@ protected:
 
     unsigned m_nState = 0;
     int m_nRefCount = 0;
-    ComponentTree* m_pTree = nullptr;
+    ComponentRoot* m_pTree = nullptr;
     bool m_bRoot = false;
     std::string m_strFolder;
     std::string m_strFullFolder;

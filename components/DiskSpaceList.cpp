@@ -271,7 +271,7 @@ void ForEachListedFile(SetupLog& log, Component& component, const std::string& s
 DiskSpaceList::Impl::SectionSpace DiskSpaceList::Impl::Measure(Component& component, const std::string& section)
 {
     SectionSpace space;
-    ComponentTree* tree = component.Owner();
+    ComponentRoot* tree = component.Owner();
     if (!tree || !component.IsOpen())
         return space;
     SetupLog& log = tree->Log();

@@ -24,7 +24,7 @@
 
 // The state of one run: the product read from "setup.inf" (it is the root component of the
 // tree), where it goes, what is wanted, how the run was started, and the setup log.
-class Installer : public Component, public ComponentTree {
+class Installer : public Component, public ComponentRoot {
 public:
     static const char kProductsKey[];
 
@@ -39,7 +39,7 @@ public:
     void DetachComponent(Component* component) override;
     const std::vector<Component*>& Components() const { return m_components; }
 
-    // --- what the components see of their root (ComponentTree) ---
+    // --- what the components see of their root (ComponentRoot) ---
     std::string FindScript(const char* fileName) const override;
     void AddLinkGroup(const ShellLinkGroup& group) override { m_linkGroups.push_back(group); }
     SetupLog& Log() override { return m_log; }

@@ -9,7 +9,7 @@ struct ShellLinkGroup;
 // What a component needs from the root of its tree (the installer): the flat list of all
 // components, where scripts and sources are, the log, the working folder and the disk-space
 // list. The root lives in the engine; the component layer sees only this.
-class ComponentTree {
+class ComponentRoot {
 public:
     virtual void AttachComponent(Component* component) = 0;
     virtual void DetachComponent(Component* component) = 0;
@@ -25,5 +25,5 @@ public:
     virtual void SetComponentDirectoryIds(Component& component) = 0;
 
 protected:
-    ~ComponentTree() = default;
+    ~ComponentRoot() = default;
 };
