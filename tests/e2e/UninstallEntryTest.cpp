@@ -5,6 +5,10 @@
 #include "SetupRun.h"
 
 #include "e2esupport/Registry.h"
+#include "engine/EngineSteps.h"
+#include "engine/Installer.h"
+#include "engine/StepContext.h"
+#include "integration/UninstallEntry.h"
 #include "e2esupport/TextFiles.h"
 
 #include <windows.h>
@@ -171,6 +175,72 @@ TEST_F(UninstallEntry, AFailedMaintenanceRunLeavesItAsItWas)
     EXPECT_EQ(after, before);
     EXPECT_EQ(ReadRegistryDword(HKEY_LOCAL_MACHINE, kEntryKey, "EstimatedSize"), std::optional<DWORD>(size));
     EXPECT_EQ(FileOrMissing(Product("Uninstall.ini")), kInstructionsText);
+}
+
+// The entry's step run in this process as the end of a run would run it, and the run then killed:
+// its journal stays on disk, as a killed setup.exe leaves it.
+void WriteEntryAndDie(const std::string& destination, int setupType)
+{
+    Installer record;
+    record.m_strCompanyName = "Morvalen";
+    record.m_strInternalProductName = "Gate";
+    record.m_strProductName = "Gate (killed)";
+    record.m_strProductKey = kProductKey;
+    record.m_nSetupType = setupType;
+    record.SetDestinationPath(destination);
+    StepContext context(record);
+    steps::BeginJournal(context);
+    steps::WriteUninstallEntry(context);
+}
+
+class KilledUninstallEntry : public UninstallEntry {};
+
+TEST_F(KilledUninstallEntry, TheNextStartTakesANewOneAway)
+{
+    ASSERT_TRUE(CreateFolderTree(m_destination));
+    WriteEntryAndDie(m_destination, 1);
+    ASSERT_EQ(EntryValue("InstallLocation"), m_destination) << "the entry was written";
+    ASSERT_EQ(FileOrMissing(Product("Uninstall.ini")), kInstructionsText);
+
+    // Any start of setup rolls back a killed run first; this one then finds no instructions.
+    SetupResult r = RunSetup(m_dist.SetupExe(), "-w -a nothere.ini -q", kAnswerAll);
+    EXPECT_EQ(r.exitCode, 6) << r.driver.transcriptText;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_EQ(FileOrMissing(Product("Uninstall.ini")), "<missing>");
+}
+
+TEST_F(KilledUninstallEntry, TheNextStartPutsAnEarlierOneBack)
+{
+    ASSERT_EQ(InstallFirst(Instructions(1)).exitCode, 0) << FailedRunsLog();
+    std::map<std::string, std::string> before;
+    for (const std::string& name : RegistryValueNames(HKEY_LOCAL_MACHINE, kEntryKey))
+        before[name] = EntryValue(name.c_str());
+    // A value of someone else's below the entry goes back too.
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kEntryKey, "Comments", "kept"));
+    before["Comments"] = "kept";
+
+    WriteEntryAndDie(m_destination, 16);
+    ASSERT_EQ(EntryValue("DisplayName"), "Gate (killed)");
+    SetupResult r = RunSetup(m_dist.SetupExe(), "-w -a nothere.ini -q", kAnswerAll);
+    EXPECT_EQ(r.exitCode, 6) << r.driver.transcriptText;
+    std::map<std::string, std::string> after;
+    for (const std::string& name : RegistryValueNames(HKEY_LOCAL_MACHINE, kEntryKey))
+        after[name] = EntryValue(name.c_str());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(FileOrMissing(Product("Uninstall.ini")), kInstructionsText);
+}
+
+TEST_F(KilledUninstallEntry, AKilledRemovalPutsTheEntryBack)
+{
+    ASSERT_EQ(InstallFirst(Instructions(1)).exitCode, 0) << FailedRunsLog();
+    const std::string location = EntryValue("InstallLocation");
+    WriteEntryAndDie(m_destination, 64);
+    ASSERT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey)) << "the removal deleted it";
+    SetupResult r = RunSetup(m_dist.SetupExe(), "-w -a nothere.ini -q", kAnswerAll);
+    EXPECT_EQ(r.exitCode, 6) << r.driver.transcriptText;
+    EXPECT_EQ(EntryValue("InstallLocation"), location);
+    EXPECT_EQ(EntryValue("QuietUninstallString"),
+              "\"" + Product("Setup.exe") + "\" -a \"" + Product("Uninstall.ini") + "\" -q -r");
 }
 
 } // namespace
