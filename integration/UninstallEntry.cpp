@@ -127,26 +127,34 @@ bool FileHolds(const std::string& path, const std::string& text)
     return std::string(data.data(), read) == text;
 }
 
-void WriteInstructions(StepContext& context)
+// True when the product folder holds the quiet uninstall's instructions afterwards. A file of that
+// name with other contents is someone else's (the product's own, an administrator's): it stays.
+bool WriteInstructions(StepContext& context)
 {
     SetupLog& log = context.Log();
     std::string path = context.DestinationPath() + "\\" + kUninstallInstructionsName;
     const std::string text = kUninstallInstructionsText;
     if (FileHolds(path, text))
-        return;
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        context.NoteCreatedFile(path);
-    else if (context.BackupFile(path) != 0)
-        return; // not replaced without a way back; logged
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    UniqueFile file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return true;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        log.Printf(
+            "\"%s\" is not the quiet uninstall's own: left as it is, the entry gets no quiet uninstall command\n",
+            path.c_str());
+        return false;
+    }
+    context.NoteCreatedFile(path);
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool created = static_cast<bool>(file);
     DWORD written = 0;
-    bool ok = file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+    bool ok = created && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
               written == text.size();
     ok = CloseWrittenFile(file) && ok;
-    if (!ok)
+    if (!ok) {
         log.Printf("Can't write \"%s\", error %lu\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
+        if (created)
+            DeleteFileA(path.c_str()); // a half-written file would only be taken for someone else's
+    }
+    return ok;
 }
 
 } // namespace
@@ -170,7 +178,7 @@ DWORD WriteUninstallEntry(StepContext& context)
         DeleteEntry(key, log);
         return 0;
     }
-    WriteInstructions(context);
+    const bool quiet = WriteInstructions(context);
     input.strVersion = RecordedVersion(record.m_strProductKey);
     std::unordered_set<std::string> skipped = {ToLowerAnsi(input.strDestination + "\\Setup.log")};
     for (const BackupEntry& backup : record.m_backups)
@@ -199,7 +207,10 @@ DWORD WriteUninstallEntry(StepContext& context)
     ok = SetString(opened.get(), "InstallLocation", entry.strInstallLocation, log) && ok;
     ok = SetString(opened.get(), "DisplayIcon", entry.strDisplayIcon, log) && ok;
     ok = SetString(opened.get(), "UninstallString", entry.strUninstallString, log) && ok;
-    ok = SetString(opened.get(), "QuietUninstallString", entry.strQuietUninstallString, log) && ok;
+    if (quiet)
+        ok = SetString(opened.get(), "QuietUninstallString", entry.strQuietUninstallString, log) && ok;
+    else
+        RegDeleteValueA(opened.get(), "QuietUninstallString");
     DWORD size = entry.dwEstimatedSize;
     ok = RegSetValueExA(opened.get(), "EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
                         sizeof size) == ERROR_SUCCESS &&
@@ -210,9 +221,10 @@ DWORD WriteUninstallEntry(StepContext& context)
 
 DWORD QueueUninstallInstructionsDeletion(StepContext& context)
 {
-    // An older run may have left none: a deletion of nothing would only be an error to report.
+    // Only setup's own: none at all (an older run's product) is nothing to delete, and a file of
+    // that name with other contents is someone else's.
     std::string path = context.DestinationPath() + "\\" + kUninstallInstructionsName;
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (FileHolds(path, kUninstallInstructionsText))
         SetupQueueDeleteA(context.Queue(), context.DestinationPath().c_str(), kUninstallInstructionsName);
     return 0;
 }

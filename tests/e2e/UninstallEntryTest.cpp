@@ -147,6 +147,25 @@ TEST_F(UninstallEntry, TheQuietUninstallCommandRemovesEverythingWithoutABox)
         EXPECT_EQ(FileOrMissing(Product(file)), "<missing>") << file;
 }
 
+// The product's own file of that name is neither replaced nor removed; the entry then offers no
+// quiet command that would run it.
+TEST_F(UninstallEntry, AnInstructionsFileOfTheProductIsLeftAlone)
+{
+    const std::string own = "[Install]\r\nSetupType=1\r\n; the product's own\r\n";
+    ASSERT_TRUE(CreateFolderTree(m_destination));
+    ASSERT_TRUE(WriteBytes(Product("Uninstall.ini"), own));
+    ASSERT_EQ(InstallFirst(Instructions(1)).exitCode, 0) << FailedRunsLog();
+    EXPECT_EQ(FileOrMissing(Product("Uninstall.ini")), own);
+    EXPECT_EQ(EntryValue("UninstallString"), "\"" + Product("Setup.exe") + "\"");
+    EXPECT_FALSE(RegistryValueExists(HKEY_LOCAL_MACHINE, kEntryKey, "QuietUninstallString"));
+    EXPECT_NE(ReadAnsiText(Product("Setup.log")).find("is not the quiet uninstall's own"), std::string::npos);
+
+    SetupResult r = Maintain(Instructions(64), "default press No");
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_EQ(FileOrMissing(Product("Uninstall.ini")), own);
+}
+
 TEST_F(UninstallEntry, AFailedFirstInstallationLeavesNone)
 {
     DeleteFileA(m_dist.PathOf("Client\\client.dat").c_str());
