@@ -91,11 +91,11 @@ void CopyFilesCheck::CheckCopyList(HINF inf, const std::string& installSection, 
                 m_strName, lineNumber,
                 "files of [" + entry +
                     "] have no [DestinationDirs] entry and no DefaultDestDir: they go to the system folder");
-        CheckCopySection(inf, entry, installSection, lineNumber);
+        CheckCopySection(inf, entry);
     }
 }
 
-void CopyFilesCheck::CheckCopySection(HINF inf, const std::string& section, const std::string&, int)
+void CopyFilesCheck::CheckCopySection(HINF inf, const std::string& section)
 {
     for (InfCursor line(inf, section); line; line.Next()) {
         // Field 1 the name it gets, field 2 the name it has in the distribution when another.

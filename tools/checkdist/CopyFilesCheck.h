@@ -23,7 +23,7 @@ public:
 
 private:
     void CheckCopyList(HINF inf, const std::string& installSection, const InfCursor& line, int lineNumber);
-    void CheckCopySection(HINF inf, const std::string& section, const std::string& installSection, int referenceLine);
+    void CheckCopySection(HINF inf, const std::string& section);
     void CheckSource(HINF inf, const std::string& file, const std::string& section, int lineNumber);
     bool HasDestination(HINF inf, const std::string& section) const;
     // The members of a cabinet, in lower case; empty when it cannot be read.
