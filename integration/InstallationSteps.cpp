@@ -14,6 +14,7 @@
 #include "integration/ServiceSteps.h"
 #include "integration/ShellLinkSteps.h"
 #include "integration/SysIniSteps.h"
+#include "integration/UninstallEntry.h"
 
 namespace {
 const StepStage kPreparation = StepStage::kPreparation;
@@ -60,6 +61,8 @@ const InstallSteps& InstallationSteps()
         {"EndFileChanges", nullptr, kGuarded, kOnce, kAll, nullptr, steps::EndFileChanges},
         {"QueueScriptCopyDeletions", nullptr, kGuarded, kListOrder, kAll, &kRemoveAll, steps::QueueScriptCopyDeletion},
         {"QueueSetupIniDeletion", nullptr, kGuarded, kOnce, kAll, &kRemoveAll, steps::QueueSetupIniDeletion},
+        {"QueueUninstallInstructionsDeletion", nullptr, kGuarded, kOnce, kAll, &kRemoveAll,
+         steps::QueueUninstallInstructionsDeletion},
         {"CopySetupFiles", "CopySetupFiles", kGuarded, kOnce, kAll, nullptr, steps::CopySetupFiles},
         {"CommitFileQueue", "Commiting all operations", kGuarded, kOnce, kAll, nullptr, steps::CommitFileQueue},
         {"UpdateAtl", "ATL installed", kGuarded, kOnce, kAll, &kAtlRequested, steps::UpdateAtl},
@@ -92,6 +95,8 @@ const InstallSteps& InstallationSteps()
         {"JournalRecordBeforeFinish", nullptr, kCompletion, kOnce, kAll, nullptr, steps::JournalRecordBeforeFinish},
         {"InstallFinish", "InstallFinish(TRUE)", kCompletion, kOnce, kAll, nullptr, steps::InstallFinish},
         {"WriteInstalledMarker", nullptr, kCompletion, kOnce, kAll, &kFirstInstallation, steps::WriteInstalledMarker},
+        // Programs and Features: journalled like the record, so a killed run takes it back too.
+        {"WriteUninstallEntry", nullptr, kCompletion, kOnce, kAll, nullptr, steps::WriteUninstallEntry},
         {"JournalCommitted", nullptr, kCompletion, kOnce, kAll, nullptr, steps::JournalCommitted},
         {"DismissInstallation", "DismissInstallation(TRUE)", kCompletion, kOnce, kAll, nullptr,
          steps::DismissInstallation},

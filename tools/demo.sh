@@ -3,13 +3,14 @@
 # prefix installs it silently, changes it and removes it again, showing after each run what
 # setup.exe showed (the test driver's transcript), its exit code, the files, the product record,
 # the system pieces it installed (the gateway service, the shared COM control and its registration,
-# the logon chain) and the setup log.
+# the logon chain) and the setup log. Before the first run the distribution checker looks the
+# distribution and its instructions files over.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/bootstrap.sh" || exit 1
 build="$root/build/i686"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake" >/dev/null || exit 1
-cmake --build "$build" -j"$(nproc)" --target setup testdriver servicestandin comstandin loginstandin rediststandin modulestandin >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target setup checkdist testdriver servicestandin comstandin loginstandin rediststandin modulestandin >/dev/null || exit 1
 "$root/tests/wine/make-template.sh" "$root/build/wine-template" || exit 1
 
 work="$root/build/demo"
@@ -30,10 +31,18 @@ mkdir -p "$dist/redist" "$work/cab"
 cp "$build/tools/rediststandin/rediststandin.exe" "$dist/redist/runtime.exe"
 cp "$build/tools/rediststandin/rediststandin.exe" "$work/cab/cabprog.exe"
 (cd "$work/cab" && gcab -c -n "$dist/redist1.cab" cabprog.exe) || exit 1
+echo "=============== Checking the distribution before it is installed ==============="
+echo "\$ checkdist.exe C:\\Distribution --instructions silent.ini --instructions addremove.ini --instructions remove.ini"
+# Its findings name the scripts' own texts, in code page 1251.
+wine "$build/tools/checkdist/checkdist.exe" 'C:\Distribution' --instructions silent.ini --instructions addremove.ini \
+  --instructions remove.ini 2>&1 | tr -d '\r' | iconv -f cp1251 -t utf-8 -c
+echo "--- exit code: ${PIPESTATUS[0]} (0 nothing found, 1 warnings only, 2 errors)"
+
 # The stand-ins write down how they were started.
 export REDIST_STANDIN_LOG='C:\redist-ran.log'
 driver="$build/tools/testdriver/testdriver.exe"
 product_key='HKLM\Software\Morvalen\Setup\Products\Morvalen-Gate'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvalen-Gate'
 programs="$prefix/drive_c/Program Files (x86)"
 [ -d "$programs" ] || programs="$prefix/drive_c/Program Files"
 product="$programs/Morvalen/Gate"
@@ -59,6 +68,16 @@ show_product() {
   echo "--- product record:"
   if wine reg query "$product_key" /reg:32 >/dev/null 2>&1; then
     wine reg query "$product_key" /reg:32 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8 | sed '/^$/d'
+  else
+    echo "  (none)"
+  fi
+}
+
+show_entry() {
+  echo "--- Programs and Features entry:"
+  if wine reg query "$uninstall_key" /reg:32 >/dev/null 2>&1; then
+    # reg.exe writes to a pipe in the OEM code page (866).
+    wine reg query "$uninstall_key" /reg:32 2>/dev/null | tr -d '\r' | iconv -f cp866 -t utf-8 -c | sed '/^$/d'
   else
     echo "  (none)"
   fi
@@ -107,12 +126,14 @@ show_log() { # file, lines
 # "-r": services ask for a restart; the administrator restarts later (exit code -16 says so).
 run "First installation (silent, typical)" 'C:\Distribution\setup.exe' -a silent.ini -r
 show_product
+show_entry
 show_system
 show_actions
 show_log "$product/Setup.log" 25
 
 run "Maintenance: add/remove from the product folder (drops the manual and the logon component)" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a addremove.ini -r
 show_product
+show_entry
 show_system
 show_actions
 show_log "$product/Setup.log" 20
@@ -124,6 +145,7 @@ sleep 1
 echo "--- console of unsetup.bat:"
 tr -d '\r' < "$work/console.txt" | iconv -f cp1251 -t utf-8 -c | sed '/^$/d'
 show_product
+show_entry
 show_system
 show_actions
 failed="$prefix/drive_c/windows/MorvalenSetup.log"

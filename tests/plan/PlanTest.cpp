@@ -50,7 +50,7 @@ const RunKind kKinds[] = {
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf a.inf a1.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "SetNetworkFlags",
       "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd", "InstallModules: a1.inf a.inf setup.inf",
-      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "WriteUninstallEntry", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // With "-l <file>": the log stays where it was.
     {"first installation, custom", kSetupCustom, false, "", false, {1, 0, 0, 1},
@@ -60,7 +60,7 @@ const RunKind kKinds[] = {
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "SetNetworkFlags",
       "InstallOCXs: b.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf b.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules: b.inf setup.inf",
-      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "JournalCommitted",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteInstalledMarker", "WriteUninstallEntry", "JournalCommitted",
       "DismissInstallation", "RemoveEmptiedComponentFolders", "LogCompletion"}},
     // Removes a.inf with its child, adds b.inf from the packed distribution.
     {"add/remove", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 1},
@@ -70,7 +70,7 @@ const RunKind kKinds[] = {
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "InstallOCXs: b.inf", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry: b.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules: b.inf",
-      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteUninstallEntry", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Nothing to install: nothing to unpack.
     {"add/remove that only removes", kSetupAddRemove, true, "D:\\dist\\extract.exe", true, {3, 2, 2, 3},
@@ -80,7 +80,7 @@ const RunKind kKinds[] = {
       "ListInstalledComponents: setup.inf b.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf b.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf b.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "InstallOCXs:", "DoRegistryInstallation", "UninstallRegistry: a1.inf a.inf", "InstallRegistry:", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: a.inf a1.inf", "RemoveDevicesEnd", "InstallModules:",
-      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteUninstallEntry", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // What was installed is installed again; b.inf, never installed, stays out.
     {"reinstall", kSetupReinstall, true, "D:\\dist\\extract.exe", true, {3, 3, 3, 0},
@@ -90,7 +90,7 @@ const RunKind kKinds[] = {
       "ListInstalledComponents: setup.inf a.inf a1.inf", "EndFileChanges", "CopySetupFiles", "CommitFileQueue",
       "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles: setup.inf a.inf a1.inf", "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice: setup.inf a.inf a1.inf", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf",
       "InstallOCXs: a1.inf a.inf setup.inf", "DoRegistryInstallation", "UninstallRegistry:", "InstallRegistry: setup.inf a.inf a1.inf", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: b.inf", "RemoveDevicesEnd", "InstallModules: a1.inf a.inf setup.inf",
-      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteUninstallEntry", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "LogCompletion", "MoveLogToProduct"}},
     // Everything installed goes, files in reverse list order; then the script copies and Setup.ini.
     {"remove all", kSetupRemoveAll, true, "", true, {3, 3, 3, 0},
@@ -98,10 +98,10 @@ const RunKind kKinds[] = {
       "RemoveEverything: setup.inf a.inf a1.inf b.inf", "LogRunHeader", "SavePreservedFiles",
       "PrepareInstallation", "RemoveGinaChain", "UninstallModules: a1.inf a.inf setup.inf", "RemoveOCXs: a1.inf a.inf setup.inf", "DoFilesInstallation", "UninstallFiles: a1.inf a.inf setup.inf", "InstallFiles:",
       "ListInstalledComponents:", "EndFileChanges", "QueueScriptCopyDeletions: setup.inf a.inf a1.inf b.inf",
-      "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles:",
+      "QueueSetupIniDeletion", "QueueUninstallInstructionsDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl if the commit asked for atla.dll", "CopyAddOnFiles:",
       "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice:", "InstallDevicesEnd", "InstallServices: setup.inf a.inf a1.inf b.inf", "InstallOCXs:", "DoRegistryInstallation",
       "UninstallRegistry: a1.inf a.inf setup.inf", "InstallRegistry:", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice: setup.inf a.inf a1.inf b.inf", "RemoveDevicesEnd", "InstallModules:",
-      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "JournalCommitted", "DismissInstallation",
+      "FixNetworkLoadOrder", "DecideRestart", "JournalRecordBeforeFinish", "InstallFinish", "WriteUninstallEntry", "JournalCommitted", "DismissInstallation",
       "RemoveEmptiedComponentFolders", "RemoveEmptiedDestination", "LogCompletion", "MoveLogToProduct"}},
 };
 
@@ -149,7 +149,7 @@ TEST(InstallationPlan, TheGuardSpansTheQueueToTheRegistry)
     }
     EXPECT_EQ(guarded, (Lines{"PrepareInstallation", "RemoveGinaChain", "UninstallModules", "RemoveOCXs", "DoFilesInstallation", "UninstallFiles", "InstallFiles",
                               "ListInstalledComponents", "EndFileChanges", "QueueScriptCopyDeletions",
-                              "QueueSetupIniDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl", "CopyAddOnFiles",
+                              "QueueSetupIniDeletion", "QueueUninstallInstructionsDeletion", "CopySetupFiles", "CommitFileQueue", "UpdateAtl", "CopyAddOnFiles",
                               "WriteReaderTuning", "ExtractUserKey", "RemoveComponentFolders", "InstallDevices", "InstallDevice", "InstallDevicesEnd", "InstallServices", "SetNetworkFlags", "InstallOCXs", "DoRegistryInstallation",
                               "UninstallRegistry", "InstallRegistry", "UpdateDriversIni", "UpdateShellLinks", "RemoveDevices", "RemoveDevice", "RemoveDevicesEnd", "InstallModules"}));
 }
