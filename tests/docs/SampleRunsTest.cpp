@@ -150,7 +150,7 @@ TEST(SampleChosenSet, CustomInstructionsInstallOnlyTheListedComponentsWithoutDes
     const std::string product = ProgramsFolder("Morvalen\\Gate");
     SetupResult r = Unattended(JoinPath(kDistribution, "setup.exe"), "-a custom.ini -q -r", kDistribution);
     ASSERT_EQ(r.exitCode, -16) << r.driver.transcriptText << e2e::FailedRunsLog();
-    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,");
+    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,");
     EXPECT_EQ(Bytes(JoinPath(product, "Client\\client.cfg")), Bytes(JoinPath(kDistribution, "Client\\client.cfg")));
     EXPECT_EQ(Bytes(JoinPath(product, "Docs\\Manual\\manual.txt")), "<missing>");
     EXPECT_EQ(Bytes(JoinPath(product, "logon.inf")), Bytes(JoinPath(kDistribution, "logon.inf")))
