@@ -274,5 +274,41 @@ TEST(DeployBatchFailure, PassesTheFailureOnWithoutARestart)
     EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
 }
 
+// The authoring guide's checker example: its output for the sample with one program missing and
+// one key misspelt, as the guide shows it. Only a build with the checker can make it.
+TEST(CheckerExample, TheGuidesOutputIsTheCheckersOwn)
+{
+    if (!e2e::FindTestArgument("checkdist"))
+        GTEST_SKIP() << "this build has no checkdist";
+    std::string command, expected;
+    std::vector<guides::FencedBlock> blocks = guides::FencedBlocks(RepositoryFile("docs/authoring.md"));
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        if (blocks[i].strInfo != "checkdist")
+            continue;
+        ASSERT_EQ(blocks[i - 1].lines.size(), 1u);
+        command = blocks[i - 1].lines[0];
+        for (const std::string& line : blocks[i].lines)
+            expected += line + "\r\n";
+    }
+    ASSERT_EQ(command.compare(0, 14, "checkdist.exe "), 0) << command;
+
+    ASSERT_TRUE(MakeSample(kDistribution));
+    ASSERT_TRUE(DeleteFileA(JoinPath(kDistribution, "Core\\gatesvc.exe").c_str()));
+    const std::string client = JoinPath(kDistribution, "client.inf");
+    std::string script = e2e::ReadFileBytes(client).value_or("");
+    size_t key = script.find("\nInstallDefault=");
+    ASSERT_NE(key, std::string::npos);
+    script.replace(key + 1, 14, "InstalDefault");
+    ASSERT_TRUE(e2e::WriteBytes(client, script));
+
+    const std::string output = "C:\\checkdist-output.txt";
+    e2e::ProgramRun run = e2e::RunWatched("cmd /c " + e2e::BinaryPath("checkdist") + command.substr(13) + " > " +
+                                          output);
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_FALSE(run.crash.has_value());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(e2e::ReadAnsiText(output), expected);
+}
+
 } // namespace
 } // namespace docs
