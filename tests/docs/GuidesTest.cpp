@@ -33,14 +33,13 @@ std::string Guide(const char* name)
 std::string ProgramSources()
 {
     std::string all;
-    for (const char* folder : {"app", "base", "script", "components", "keystore", "engine", "integration"}) {
+    // A layer that is not there yet (the wizard's) is walked as empty.
+    for (const char* folder : {"app", "base", "script", "components", "keystore", "engine", "integration", "wizard"}) {
         e2e::WalkFolder(e2e::JoinPath(SourceRoot(), folder), [&](const e2e::FolderEntry& entry) {
             const std::string& name = entry.strRelative;
-            if (entry.IsFolder() || name.size() < 3)
-                return;
-            std::string ext = name.substr(name.find_last_of('.') == std::string::npos ? name.size()
-                                                                                      : name.find_last_of('.'));
-            if (ext == ".cpp" || ext == ".h")
+            size_t dot = name.find_last_of('.');
+            std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+            if (!entry.IsFolder() && (ext == ".cpp" || ext == ".h"))
                 all += e2e::ReadFileBytes(entry.strPath).value_or("") + "\n";
         });
     }
