@@ -1,7 +1,7 @@
 #pragma once
 #include "base/SetupLog.h"
 #include "components/Component.h"
-#include "components/ComponentTree.h"
+#include "components/ComponentRoot.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 // A distribution's component tree loaded the way setup.exe loads it (the same component code),
 // with the distribution folder as the only place scripts are looked for. It logs nowhere and
 // changes nothing: no working folder, no disk-space list, no directory ids.
-class DistributionTree final : public ComponentTree {
+class DistributionTree final : public ComponentRoot {
 public:
     explicit DistributionTree(const std::string& folder);
     ~DistributionTree();
