@@ -540,7 +540,8 @@ TEST_F(WizardInput, AWrongIdentityOrAPortThatIsNotThereKeepsThePage)
         {"a Cyrillic identifier in another case", "сидоров", "пароль-1"},
     };
     const char* const ports[] = {"99", "abc"};
-    std::string script = ScriptTo("Registration");
+    // The user's name taken away, and the page seen again: Next waits for a name.
+    std::string script = Rule(kOnUserInfo, "type 2047 \"\" press Back times 1") + ScriptTo("Registration");
     // An identifier typed and taken away again, and the page seen again: Next waits for it.
     script += Rule(kOnRegistration, "type 1042 \"x\" type 1043 \"p\" type 1042 \"\" press Back times 1");
     for (const Attempt& a : refused)
@@ -559,7 +560,8 @@ TEST_F(WizardInput, AWrongIdentityOrAPortThatIsNotThereKeepsThePage)
     EXPECT_TRUE(r.driver.transcript.notes.empty()) << r.driver.transcriptText;
     const Transcript& t = r.driver.transcript;
     // Each refusal: its message, then the page again; the right Cyrillic identity goes on.
-    std::vector<std::string> expected = {kWelcome, kLicense, kUserInfo, "Registration", kUserInfo, "Registration"};
+    std::vector<std::string> expected = {kWelcome,  kLicense,       kUserInfo, kLicense,
+                                         kUserInfo, "Registration", kUserInfo, "Registration"};
     for (size_t i = 0; i < std::size(refused); ++i)
         expected.push_back("Registration");
     for (size_t i = 0; i <= std::size(ports); ++i)
@@ -567,6 +569,11 @@ TEST_F(WizardInput, AWrongIdentityOrAPortThatIsNotThereKeepsThePage)
     expected.push_back(kFinish);
     EXPECT_EQ(Join(PagesOf(t)), Join(expected)) << r.driver.transcriptText;
 
+    auto users = BoxesContaining(t, "Организация:");
+    ASSERT_EQ(users.size(), 3u) << r.driver.transcriptText;
+    EXPECT_EQ(users[1]->Control(2047)->text, "");
+    EXPECT_FALSE(ButtonEnabled(*users[1], 12324)) << r.driver.transcriptText;
+    EXPECT_TRUE(ButtonEnabled(*users[2], 12324)) << r.driver.transcriptText;
     auto registrations = BoxesContaining(t, "Идентификатор:");
     ASSERT_EQ(registrations.size(), std::size(refused) + 2) << r.driver.transcriptText;
     // Empty at first and once the identifier was taken away: Next disabled.
