@@ -318,8 +318,10 @@ TEST_F(Wizard, AFirstInstallationFromWelcomeToFinishInstallsWithTheUsersKey)
     EXPECT_EQ(DescribeButtons(finish).find("12324:"), std::string::npos) << DescribeButtons(finish);
     EXPECT_EQ(finish.focus, 12325) << r.driver.transcriptText;
     ASSERT_NE(finish.Control(1030), nullptr);
-    EXPECT_NE(finish.Control(1030)->text.find("Папка для установки: \r\n\t" + m_destination), std::string::npos)
-        << finish.Control(1030)->text;
+    // What a typical setup installs, and only that: the tools are for a custom one.
+    EXPECT_EQ(finish.Control(1030)->text, "Выбран тип установки: \r\n\tТипичная\r\nПапка для установки: \r\n\t" +
+                                              m_destination +
+                                              "\r\nУстанавливаемые компоненты: \r\n\tЯдро\r\n\tClient\r\n");
     // The completion dialog offers the readme, ticked.
     auto completion = r.Boxes(kCompleted);
     ASSERT_EQ(completion.size(), 1u) << r.driver.transcriptText;
@@ -331,6 +333,9 @@ TEST_F(Wizard, AFirstInstallationFromWelcomeToFinishInstallsWithTheUsersKey)
     EXPECT_EQ(FileOrMissing(Product("readme.txt")), "readme\r\n");
     EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), ProductFiles::kCoreData);
     EXPECT_EQ(FileOrMissing(Product("Core\\core.cfg")), "[core]\r\n");
+    EXPECT_EQ(FileOrMissing(Product("Client\\client.dat")), ProductFiles::kClientData);
+    EXPECT_EQ(FileOrMissing(Product("Tools\\tool.txt")), "<missing>");
+    EXPECT_EQ(RecordValue("InstalledComponents"), ",setup.inf,core.inf,client.inf,");
     EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kUserKey, "RegisteredOwner").value_or("<none>"), "Пётр Сидоров");
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kUserKey, "RegisteredOrganization").value_or("<none>"),
