@@ -28,6 +28,7 @@ namespace {
 
 const char kUserKey[] = "Software\\Morvalen\\Setup";
 const char kReaderKey[] = "SOFTWARE\\Morvalen\\External TM Reader";
+const char kViewerClass[] = "Software\\Classes\\E2E.ReadmeViewer";
 
 const char kWelcome[] = "Добро пожаловать";
 const char kLicense[] = "Лицензионное соглашение";
@@ -207,11 +208,15 @@ protected:
     {
         DeleteRegistryTree(HKEY_CURRENT_USER, kUserKey);
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, kReaderKey);
+        // Text files go back to the prefix's own program.
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kViewerClass);
+        if (!m_strTextClass.empty())
+            WriteRegistryString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "", m_strTextClass);
         InstallBase::TearDown();
     }
 
-    // The product with every page of this issue: a rich-text licence, the sample's key store,
-    // the reader port page and a readme.
+    // The product with every page a first installation shows here: a rich-text licence, the
+    // sample's key store, the reader port page and a readme.
     void WriteWizardProduct(const std::string& settings = kAllPages)
     {
         WriteProduct(m_dist, "", settings);
@@ -232,9 +237,10 @@ protected:
         ASSERT_FALSE(standIn.empty()) << "pass --rediststandin=<path>";
         m_strViewer = m_viewerFolder.PathOf("viewer.exe");
         ASSERT_TRUE(CopyFileA(standIn.c_str(), m_strViewer.c_str(), FALSE));
+        m_strTextClass = ReadRegistryString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "").value_or("");
         ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "", "E2E.ReadmeViewer"));
-        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, "Software\\Classes\\E2E.ReadmeViewer\\shell\\open\\command",
-                                        "", "\"" + m_strViewer + "\" \"%1\""));
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, std::string(kViewerClass) + "\\shell\\open\\command", "",
+                                        "\"" + m_strViewer + "\" \"%1\""));
     }
     // What the viewer was started with, one line a start.
     std::string ViewerStarts() const { return ReadAnsiText(m_strViewer + ".log"); }
@@ -258,6 +264,7 @@ protected:
     std::string m_strSample;
     ScratchFolder m_viewerFolder{"viewer"};
     std::string m_strViewer;
+    std::string m_strTextClass; // what .txt files were before
 };
 
 // --- A first installation from the welcome page to the completion dialog ---
