@@ -4,6 +4,14 @@
 #include "engine/Installer.h"
 #include "wizard/SummaryText.h"
 
+namespace {
+// Finish selects again from these modes whatever was chosen on the way (see OnWizardFinish).
+bool ModeSetsTheSelection(int mode)
+{
+    return mode == kSetupTypical || mode == kSetupMinimal || mode == kSetupRemoveAll;
+}
+} // namespace
+
 FinishPage::FinishPage(Installer& installer) : WizardPage(installer, IDD_FINISH, "Finish", IDS_TITLE_FINISH) {}
 
 void FinishPage::LoadPageSettings(InfFile& script)
@@ -34,6 +42,11 @@ bool FinishPage::OnCreatePage()
 
 void FinishPage::OnSetActive()
 {
+    // The summary tells what Finish will do: a mode that sets the selection sets it here already,
+    // else a component chosen for another setup type would be listed and then left out.
+    Installer& installer = *m_pInstaller;
+    if (ModeSetsTheSelection(installer.m_nSetupType))
+        installer.SelectBySetupType(installer.m_nSetupType, true);
     SetItemText(IDC_FINISH_SUMMARY, BuildSummaryText(SummaryInputFor(*m_pInstaller)));
     SetButtons(kWizardBack | kWizardFinish);
     if (HWND finish = FrameButton(IDC_WIZARD_FINISH))
@@ -45,7 +58,7 @@ bool FinishPage::OnWizardFinish()
 {
     Installer& installer = *m_pInstaller;
     const int mode = installer.m_nSetupType;
-    if (mode == kSetupTypical || mode == kSetupMinimal || mode == kSetupRemoveAll)
+    if (ModeSetsTheSelection(mode))
         installer.SelectBySetupType(mode, true);
     return true;
 }

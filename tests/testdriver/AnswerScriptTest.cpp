@@ -123,6 +123,11 @@ TEST(AnswerScript, ReadsControlActionsBeforeThePress)
          {{Verb::Choose, 1030, "Справка"}, {Verb::Key, 1030, "space"}, {Verb::Key, 1030, "F5"}},
          Action::Press,
          12324},
+        {"caption \"Добро\" syscommand 16 leave", {{Verb::SysCommand, 16, ""}}, Action::Leave, 0},
+        {"first type 2047 \"x\" syscommand 61536 press OK",
+         {{Verb::Type, 2047, "x"}, {Verb::SysCommand, 61536, ""}},
+         Action::Press,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -160,6 +165,10 @@ TEST(AnswerScript, RejectsMalformedControlActions)
         {"first key 1030 Jump press OK", "key needs a key name"},
         {"first key 1030 \"Space\" press OK", "key needs a key name"},
         {"first key 1030 F13 press OK", "key needs a key name"},
+        {"first syscommand leave", "syscommand needs a command number"},
+        {"first syscommand -1 leave", "syscommand needs a command number"},
+        {"first syscommand 65536 leave", "syscommand needs a command number"},
+        {"first syscommand \"16\" leave", "syscommand needs a command number"},
     };
     for (const InvalidCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -180,6 +189,7 @@ TEST(AnswerScript, DescribesActionsInItsOwnWords)
         {Verb::Untick, 8, ""},
         {Verb::Choose, 1027, "a b"},
         {Verb::Key, 1030, "Space"},
+        {Verb::SysCommand, 16, ""},
     };
     for (const ControlAction& a : actions) {
         const std::string words = DescribeAction(a);

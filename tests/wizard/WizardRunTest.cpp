@@ -113,19 +113,18 @@ TEST_F(WizardRun, ContinueInTheConfirmationKeepsTheWizardOpen)
     DriverRequest request;
     request.driverPath = BinaryPath("testdriver");
     request.commandLine = Quote(m_dist.SetupExe()) + " -w -d " + Quote(m_destination);
-    // Whatever shows after the confirmation is only looked at.
-    request.script = "first press 2\nmatch \"Если Вы выйдете\" press 2 times 1\ndefault leave\n";
+    // The page that comes back after the confirmation is a box of its own: it is left alone.
+    request.script = "first press 2\nmatch \"Если Вы выйдете\" press 2\ncaption \"Добро пожаловать\" leave\n";
     request.timeoutSeconds = 20;
     DriverResult r = RunTestDriver(request);
     // still open on the welcome page when the driver gave up on it
     EXPECT_TRUE(r.timedOut) << r.transcriptText;
     EXPECT_FALSE(r.crashed) << r.crash;
-    ASSERT_GE(r.transcript.boxes.size(), 2u) << r.transcriptText;
+    ASSERT_EQ(r.transcript.boxes.size(), 3u) << r.transcriptText;
     EXPECT_EQ(r.transcript.boxes[0].caption, "Добро пожаловать");
     EXPECT_EQ(r.transcript.boxes[1].answer, "Cancel") << r.transcriptText;
-    // the wizard seen again (its focus moved back) is the same page, and nothing asks again
-    for (size_t i = 2; i < r.transcript.boxes.size(); ++i)
-        EXPECT_EQ(r.transcript.boxes[i].caption, "Добро пожаловать") << r.transcriptText;
+    EXPECT_EQ(r.transcript.boxes[2].caption, "Добро пожаловать");
+    EXPECT_EQ(r.transcript.boxes[2].answer, "none") << r.transcriptText;
     ExpectNothingInstalled();
 }
 

@@ -422,7 +422,8 @@ TEST(PagesFlowTest, AFirstInstallationGoesThroughEveryPageAndKeepsTheChoices)
         EXPECT_EQ(column.cx, 100);
         Press(frame, IDC_WIZARD_NEXT);
 
-        // Summary: the typical setup of the record, the folder, the components, the shortcuts.
+        // Summary: the typical setup of the record, the folder, the components a typical setup
+        // installs (the custom-only one chosen at the start is not among them), the shortcuts.
         page = CurrentPage(frame);
         ASSERT_EQ(PageOf(page), static_cast<UINT>(IDD_FINISH));
         EXPECT_EQ(Text(frame), "Финиш");
@@ -431,7 +432,7 @@ TEST(PagesFlowTest, AFirstInstallationGoesThroughEveryPageAndKeepsTheChoices)
         const std::string destination = AnsiToUtf8(product.installer.m_strDestinationPath);
         EXPECT_EQ(ItemText(page, IDC_FINISH_SUMMARY),
                   "Выбран тип установки: \r\n\tТипичная\r\nПапка для установки: \r\n\t" + destination +
-                      "\r\nУстанавливаемые компоненты: \r\n\tЯдро\r\n\tДополнения\r\n"
+                      "\r\nУстанавливаемые компоненты: \r\n\tЯдро\r\n"
                       "Папка в \"Старт меню\": \r\n\tМорвален Шлюз\r\nЯрлыки на Рабочем столе: \r\n\tнет");
         EXPECT_TRUE(Shown(frame, IDC_WIZARD_FINISH));
         EXPECT_TRUE(Enabled(frame, IDC_WIZARD_FINISH));

@@ -140,8 +140,19 @@ std::string ParseRule(const std::vector<Token>& t, AnswerRule& rule)
             action.verb = ControlAction::Verb::Choose;
         else if (verb == "key")
             action.verb = ControlAction::Verb::Key;
+        else if (verb == "syscommand")
+            action.verb = ControlAction::Verb::SysCommand;
         else
             break;
+        if (action.verb == ControlAction::Verb::SysCommand) {
+            // A system menu command is a number of 16 bits, not a control.
+            if (++i >= t.size() || t[i].quoted || !ParsePositive(t[i].text, action.controlId) ||
+                action.controlId > 0xFFFF)
+                return "syscommand needs a command number from 1 to 65535";
+            ++i;
+            rule.actions.push_back(action);
+            continue;
+        }
         if (++i >= t.size() || t[i].quoted || !ParseControlId(t[i].text, action.controlId))
             return verb + " needs a control id";
         ++i;
@@ -213,7 +224,7 @@ std::string QuoteText(const std::string& text)
 
 std::string DescribeAction(const ControlAction& action, bool hiddenText)
 {
-    const char* verbs[] = {"type", "click", "tick", "untick", "choose", "key"};
+    const char* verbs[] = {"type", "click", "tick", "untick", "choose", "key", "syscommand"};
     std::string s = std::string(verbs[static_cast<int>(action.verb)]) + " " + std::to_string(action.controlId);
     if (action.verb == ControlAction::Verb::Type || action.verb == ControlAction::Verb::Choose)
         s += " " + (hiddenText ? std::string("<hidden>") : QuoteText(action.text));

@@ -14,9 +14,9 @@ struct ButtonChoice {
 
 // What a rule does to one control of the box before it presses or leaves it.
 struct ControlAction {
-    enum class Verb { Type, Click, Tick, Untick, Choose, Key };
+    enum class Verb { Type, Click, Tick, Untick, Choose, Key, SysCommand };
     Verb verb = Verb::Click;
-    int controlId = 0;
+    int controlId = 0; // SysCommand: the command number
     std::string text; // Type: the new text; Choose: the item (UTF-8); Key: the key's name
 };
 
@@ -43,7 +43,8 @@ struct AnswerScript {
 // Script syntax, one rule a line, '#' starts a comment line:
 //   <selector> [<control action>...] <action> [times N]
 //   selector: first | box N | match "S" | caption "S" | text "S" | default
-//   control action: type ID "S" | click ID | tick ID | untick ID | choose ID "item" | key ID <key>
+//   control action: type ID "S" | click ID | tick ID | untick ID | choose ID "item" | key ID <key> |
+//                   syscommand N
 //   key:      Space Enter Escape Tab Backspace Up Down Left Right Home End PageUp PageDown Insert Delete F1..F12
 //   action:   press <button> | leave
 //   button:   OK Cancel Abort Retry Ignore Yes No Close Help TryAgain Continue Back Next Finish | <id> |

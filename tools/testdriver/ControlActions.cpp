@@ -121,6 +121,13 @@ ActionResult Choose(const SnapshotControl& c, const std::string& text, HWND box)
 
 ActionResult PerformControlAction(const ControlAction& action, const WindowSnapshot& snapshot)
 {
+    if (action.verb == ControlAction::Verb::SysCommand) {
+        // Posted as the system menu does: the About box or whatever the command opens must not
+        // hold the driver.
+        if (!PostMessageW(snapshot.window, WM_SYSCOMMAND, static_cast<WPARAM>(action.controlId), 0))
+            return Failed("the window took no system command (error " + std::to_string(GetLastError()) + ")");
+        return {};
+    }
     const SnapshotControl* c = snapshot.Control(action.controlId);
     if (!c)
         return Failed("the box has no visible control " + std::to_string(action.controlId));
@@ -171,6 +178,8 @@ ActionResult PerformControlAction(const ControlAction& action, const WindowSnaps
         if (std::optional<KeyName> key = KeyByName(action.text))
             return PressKey(c->window, *key);
         return Failed("unknown key " + action.text);
+    case ControlAction::Verb::SysCommand:
+        break;
     }
     return Failed("unknown action");
 }

@@ -255,7 +255,9 @@ bool DriverSession::DoActions(Tracked& tracked, const AnswerRule& rule, const Wi
     TranscriptBox& box = tracked.box;
     for (size_t i = 0; i < rule.actions.size(); ++i) {
         const ControlAction& action = rule.actions[i];
-        const SnapshotControl* control = snapshot.Control(action.controlId);
+        const SnapshotControl* control = action.verb == ControlAction::Verb::SysCommand
+                                             ? nullptr
+                                             : snapshot.Control(action.controlId);
         const bool hidden = control && control->record.kind == "password";
         box.actions.push_back(DescribeAction(action, hidden));
         const ActionResult result = PerformControlAction(action, snapshot);
