@@ -29,9 +29,9 @@ ExistingFiles::Folder& ExistingFiles::FolderOf(const std::string& path, std::str
     do {
         if (IsDots(found.cFileName))
             continue;
-        folder.names.insert(ToLowerAnsi(found.cFileName));
+        folder.names.emplace(ToLowerAnsi(found.cFileName), found.dwFileAttributes);
         if (found.cAlternateFileName[0])
-            folder.names.insert(ToLowerAnsi(found.cAlternateFileName));
+            folder.names.emplace(ToLowerAnsi(found.cAlternateFileName), found.dwFileAttributes);
     } while (FindNextFileA(find.get(), &found));
     folder.bListed = GetLastError() == ERROR_NO_MORE_FILES;
     if (!folder.bListed)
@@ -48,10 +48,21 @@ bool ExistingFiles::Exists(const std::string& path)
     return folder.names.count(name) != 0;
 }
 
+DWORD ExistingFiles::Attributes(const std::string& path)
+{
+    std::string name;
+    Folder& folder = FolderOf(path, &name);
+    if (!folder.bListed)
+        return GetFileAttributesA(path.c_str());
+    auto found = folder.names.find(name);
+    return found == folder.names.end() ? INVALID_FILE_ATTRIBUTES : found->second;
+}
+
 void ExistingFiles::Add(const std::string& path)
 {
     std::string name;
     Folder& folder = FolderOf(path, &name);
+    // A listed file keeps what the listing found.
     if (folder.bListed)
-        folder.names.insert(name);
+        folder.names.emplace(name, INVALID_FILE_ATTRIBUTES);
 }

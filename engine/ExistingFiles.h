@@ -1,7 +1,8 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 // Which files exist in the folders a commit copies into, each folder listed once. Under Wine a
 // lookup of a name that is not there reads the whole folder, so asking the file system for every
@@ -10,12 +11,16 @@
 class ExistingFiles {
 public:
     bool Exists(const std::string& path);
+    // The attributes the listing found; INVALID_FILE_ATTRIBUTES for a file it did not see or
+    // that the commit added. An unlisted folder is asked per file.
+    DWORD Attributes(const std::string& path);
     void Add(const std::string& path);
 
 private:
     struct Folder {
         bool bListed = false;
-        std::unordered_set<std::string> names; // lower case, long and short forms
+        // Lower case, long and short forms, with their attributes.
+        std::unordered_map<std::string, DWORD> names;
     };
     Folder& FolderOf(const std::string& path, std::string* name);
 

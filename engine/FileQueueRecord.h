@@ -1,5 +1,6 @@
 #pragma once
 #include "base/Handles.h"
+#include "engine/BackupEntry.h"
 #include "engine/ExistingFiles.h"
 #include "engine/MediaLoopGuard.h"
 #include "engine/SystemFileNames.h"
@@ -26,6 +27,10 @@ struct FileQueueRecord {
     // What the copies' target folders hold, listed once per folder.
     ExistingFiles existingFiles;
     MediaLoopGuard mediaGuard;
+    // The target of the copy under way, when its backup is the file itself moved aside: a copy
+    // that does not happen must not leave the place empty.
+    BackupEntry movedAside;
+    bool bMovedAside = false;
     // Set when the callback ended the commit; kept as the thread's last error until it returns.
     DWORD dwAbortError = 0;
 };

@@ -2,6 +2,7 @@
 #include "base/Prompt.h"
 #include "base/AnsiText.h"
 #include "base/FolderRemoval.h"
+#include "engine/BackupWay.h"
 #include "engine/Installer.h"
 #include "engine/RunUndo.h"
 #include "engine/SavedCopy.h"
@@ -34,8 +35,10 @@ DWORD Installer::BackupFile(const std::string& file)
     naming.released = [&](const std::string& copy) { m_journal.CopyNameReleased(copy); };
     DWORD error = SaveCopyNextTo(file, ".backup", saved, naming);
     if (error) {
-        m_log.Printf("Can't backup from %s to %s\n", file.c_str(),
-                     (saved.strCopy.empty() ? file + ".backup" : saved.strCopy).c_str());
+        // A file that is not there needs no backup, and its failure is no news.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            m_log.Printf("Can't backup from %s to %s\n", file.c_str(),
+                         (saved.strCopy.empty() ? file + ".backup" : saved.strCopy).c_str());
         return error;
     }
     m_log.Printf("\tBackup %s -> %s\n", file.c_str(), saved.strCopy.c_str());
@@ -47,6 +50,55 @@ DWORD Installer::BackupFile(const std::string& file)
         m_pQueue->existingFiles.Add(saved.strCopy);
     }
     return 0;
+}
+
+DWORD Installer::BackupCopyTarget(const std::string& target)
+{
+    if (!m_pQueue)
+        return BackupFile(target);
+    FileQueueRecord& queue = *m_pQueue;
+    std::string key = ToLowerAnsi(target);
+    if (queue.touchedFiles.count(key))
+        return 0;
+    DWORD attributes = queue.existingFiles.Attributes(target);
+    if (ChooseBackupWay(queue.systemFiles.Contains(target), attributes, [&] { return BeginsLikeProgram(target); }) ==
+        BackupWay::kCopy)
+        return BackupFile(target);
+
+    SavedCopy saved;
+    saved.dwAttributes = attributes;
+    CopyNaming naming;
+    naming.isTaken = [&](const std::string& copy) { return queue.existingFiles.Exists(copy); };
+    // Journalled before the rename: a run killed right after it still finds the file.
+    naming.claiming = [&](const std::string& copy) { m_journal.BackupMoving(BackupEntry{target, copy, attributes}); };
+    naming.released = [&](const std::string& copy) { m_journal.CopyNameReleased(copy); };
+    if (MoveAsideNextTo(target, ".backup", saved, naming))
+        return BackupFile(target); // held, or a file system that cannot rename: copied as ever
+
+    m_log.Printf("\tBackup %s -> %s\n", target.c_str(), saved.strCopy.c_str());
+    BackupEntry entry{target, saved.strCopy, attributes};
+    m_journal.BackupMade(entry);
+    m_backups.push_back(entry);
+    queue.touchedFiles.insert(key);
+    queue.existingFiles.Add(saved.strCopy);
+    queue.movedAside = entry;
+    queue.bMovedAside = true;
+    return 0;
+}
+
+void Installer::SettleMovedTarget(CopyOutcome outcome)
+{
+    if (!m_pQueue || !m_pQueue->bMovedAside)
+        return;
+    FileQueueRecord& queue = *m_pQueue;
+    queue.bMovedAside = false;
+    const BackupEntry& entry = queue.movedAside;
+    if (outcome == CopyOutcome::kCopied || (outcome == CopyOutcome::kUnknown && PathExists(entry.strFile)))
+        return;
+    // What a copied backup would have left: the file as it was, and its backup beside it.
+    if (!CopyFileA(entry.strBackup.c_str(), entry.strFile.c_str(), FALSE))
+        m_log.Printf("Can't restore from %s to %s (error %lu)\n", entry.strBackup.c_str(), entry.strFile.c_str(),
+                     static_cast<unsigned long>(GetLastError()));
 }
 
 void Installer::NoteCreatedFile(const std::string& file)
