@@ -15,12 +15,22 @@ public:
     // that the commit added. An unlisted folder is asked per file.
     DWORD Attributes(const std::string& path);
     void Add(const std::string& path);
+    // A file the run has saved or created: each is saved once, as it was before the run. False
+    // when it was marked already. Kept with the listing, so that a large commit holds no second
+    // copy of every path.
+    bool MarkTouched(const std::string& path);
+    bool IsTouched(const std::string& path);
 
 private:
+    struct Entry {
+        DWORD dwAttributes = INVALID_FILE_ATTRIBUTES;
+        bool bExists = false; // found by the listing or added by the commit (else only marked)
+        bool bTouched = false;
+    };
     struct Folder {
         bool bListed = false;
-        // Lower case, long and short forms, with their attributes.
-        std::unordered_map<std::string, DWORD> names;
+        // Lower case, long and short forms.
+        std::unordered_map<std::string, Entry> names;
     };
     Folder& FolderOf(const std::string& path, std::string* name);
 

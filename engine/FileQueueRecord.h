@@ -9,7 +9,6 @@
 #include <setupapi.h>
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 // The run's one SetupAPI file queue, the default callback's context, and the files the commit
@@ -22,9 +21,8 @@ struct FileQueueRecord {
 
     // "Copy.files.System" of the main script, read when the queue is opened.
     SystemFileNames systemFiles;
-    // Lower-case paths created or saved by this run: a file is saved once, as it was before.
-    std::unordered_set<std::string> touchedFiles;
-    // What the copies' target folders hold, listed once per folder.
+    // What the copies' target folders hold, listed once per folder, and which of the files this
+    // run has created or saved.
     ExistingFiles existingFiles;
     MediaLoopGuard mediaGuard;
     // The target of the copy under way, when its backup is the file itself moved aside: a copy

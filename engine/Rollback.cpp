@@ -21,8 +21,7 @@ DWORD Installer::BackupFile(const std::string& file)
 {
     // Only the first save keeps the file as it was before the run; a file the run created
     // needs none, since a rollback deletes it.
-    std::string key = ToLowerAnsi(file);
-    if (m_pQueue && m_pQueue->touchedFiles.count(key))
+    if (m_pQueue && m_pQueue->existingFiles.IsTouched(file))
         return 0;
     SavedCopy saved;
     CopyNaming naming;
@@ -46,7 +45,7 @@ DWORD Installer::BackupFile(const std::string& file)
     m_journal.BackupMade(entry);
     m_backups.push_back(entry);
     if (m_pQueue) {
-        m_pQueue->touchedFiles.insert(key);
+        m_pQueue->existingFiles.MarkTouched(file);
         m_pQueue->existingFiles.Add(saved.strCopy);
     }
     return 0;
@@ -57,8 +56,7 @@ DWORD Installer::BackupCopyTarget(const std::string& target)
     if (!m_pQueue)
         return BackupFile(target);
     FileQueueRecord& queue = *m_pQueue;
-    std::string key = ToLowerAnsi(target);
-    if (queue.touchedFiles.count(key))
+    if (queue.existingFiles.IsTouched(target))
         return 0;
     DWORD attributes = queue.existingFiles.Attributes(target);
     if (ChooseBackupWay(queue.systemFiles.Contains(target), attributes, [&] { return BeginsLikeProgram(target); }) ==
@@ -79,7 +77,7 @@ DWORD Installer::BackupCopyTarget(const std::string& target)
     BackupEntry entry{target, saved.strCopy, attributes};
     m_journal.BackupMade(entry);
     m_backups.push_back(entry);
-    queue.touchedFiles.insert(key);
+    queue.existingFiles.MarkTouched(target);
     queue.existingFiles.Add(saved.strCopy);
     queue.movedAside = entry;
     queue.bMovedAside = true;
@@ -103,8 +101,11 @@ void Installer::SettleMovedTarget(CopyOutcome outcome)
 
 void Installer::NoteCreatedFile(const std::string& file)
 {
-    if (m_pQueue && !m_pQueue->touchedFiles.insert(ToLowerAnsi(file)).second)
-        return; // recorded once, even when the platform starts the same copy again
+    if (m_pQueue) {
+        if (!m_pQueue->existingFiles.MarkTouched(file))
+            return; // recorded once, even when the platform starts the same copy again
+        m_pQueue->existingFiles.Add(file);
+    }
     m_journal.FileCreating(file);
     if (m_pQueue)
         m_pQueue->createdFiles.push_back(file);
