@@ -163,6 +163,15 @@ bool CSetupApp::OpenSetupScript()
     return false;
 }
 
+void CSetupApp::InitCommonControlsOnce()
+{
+    if (m_bCommonControls)
+        return;
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    m_bCommonControls = true;
+}
+
 bool CSetupApp::InitInstance()
 {
     Installer& in = m_installer;
@@ -183,10 +192,11 @@ bool CSetupApp::InitInstance()
         return false;
     }
 
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    // COM is initialised by the steps that use it, on their own thread (the installation may
-    // run on a worker); start-up needs none of it.
+    // The common controls serve the wizard and the progress window only: a silent run binds the
+    // library when its instructions ask for progress. COM is initialised by the steps that use
+    // it, on their own thread (the installation may run on a worker); start-up needs none of it.
+    if (!options.bSilent)
+        InitCommonControlsOnce();
 
     log.Printf("Command line = %s\n", GetCommandLineA());
     if (!ParseCommandLine(options))
@@ -421,6 +431,8 @@ void CSetupApp::SilentSetup()
     }
     if (!TakeMaintenanceRoad())
         return;
+    if (in.m_bShowProgress)
+        InitCommonControlsOnce();
     if (!in.m_bMaintenance)
         in.SetInstalled(false, true);
     m_nExitCode = static_cast<int>(in.RunInstallation());

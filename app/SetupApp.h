@@ -52,6 +52,8 @@ private:
     bool OpenSetupScript();
     void InteractiveSetup();
     void SilentSetup();
+    // Binds the common controls (comctl32) on the first call; only a run that shows windows needs them.
+    void InitCommonControlsOnce();
     int RunWizard(WizardKind kind);
     bool StartInstallThread();
     void OnInstallFinished(WPARAM wParam, LPARAM lParam);
@@ -77,6 +79,7 @@ private:
 
     std::string m_strInstructionsFile = "silent.ini";
     bool m_bShowBackground = true;
+    bool m_bCommonControls = false;
     Installer m_installer;
     // Every question of the run and its answer go to the run's log.
     LoggedPrompt m_loggedBoxes{m_boxes, m_installer.m_log};

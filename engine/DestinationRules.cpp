@@ -72,11 +72,11 @@ void AddProgramFilesFolders(std::vector<KnownFolder>& folders)
     const char* const names[] = {"ProgramFilesDir", "ProgramFilesDir (x86)", "ProgramW6432Dir",
                                  "CommonFilesDir",  "CommonFilesDir (x86)",  "CommonW6432Dir"};
     // The program's own view first (the only one before Windows XP), then both views of 64-bit Windows.
-    for (REGSAM view : {static_cast<REGSAM>(0), static_cast<REGSAM>(KEY_WOW64_64KEY),
-                        static_cast<REGSAM>(KEY_WOW64_32KEY)}) {
+    for (REGSAM view :
+         {static_cast<REGSAM>(0), static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)}) {
         UniqueRegKey key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0,
-                          KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE | view,
+                          key.put()) != ERROR_SUCCESS)
             continue;
         for (const char* name : names) {
             std::string folder;
@@ -163,6 +163,27 @@ bool IsShareRoot(const std::string& path)
 }
 
 bool IsDriveRoot(const std::string& path) { return path.size() <= 3 && path.size() >= 2 && path[1] == ':'; }
+
+// Whether `raw` may name a folder whose normalized last name is `lowerName`. Normalizing asks the
+// file system about every level of a path, which under Wine costs milliseconds in folders like
+// the system folder: it is left to the known folders whose spelling does not already rule them
+// out. A short name, "." or ".." as the last level may stand for any name.
+bool MayBeFolderNamed(const std::string& raw, const std::string& lowerName)
+{
+    size_t end = raw.find_last_not_of("\\/");
+    if (end == std::string::npos)
+        return true;
+    size_t slash = raw.find_last_of("\\/", end);
+    std::string name = raw.substr(slash == std::string::npos ? 0 : slash + 1,
+                                  end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+    if (name == "." || name == ".." || name.find('~') != std::string::npos)
+        return true;
+    // The system drops trailing dots and spaces of a name.
+    size_t kept = name.find_last_not_of(". ");
+    if (kept == std::string::npos)
+        return true;
+    return ToLowerAnsi(name.substr(0, kept + 1)) == lowerName;
+}
 } // namespace
 
 std::string UnsafeDestinationReason(const std::string& destination)
@@ -182,8 +203,9 @@ std::string UnsafeDestinationReason(const std::string& destination)
     AddProgramFilesFolders(folders);
     AddProfileFolders(folders);
     std::string key = ToLowerAnsi(path);
+    const std::string lowerName = key.substr(key.find_last_of('\\') + 1);
     for (const KnownFolder& folder : folders)
-        if (ToLowerAnsi(NormalizeFolderPath(folder.strPath)) == key)
+        if (MayBeFolderNamed(folder.strPath, lowerName) && ToLowerAnsi(NormalizeFolderPath(folder.strPath)) == key)
             return folder.szWhy;
     return std::string();
 }

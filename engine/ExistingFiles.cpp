@@ -29,9 +29,12 @@ ExistingFiles::Folder& ExistingFiles::FolderOf(const std::string& path, std::str
     do {
         if (IsDots(found.cFileName))
             continue;
-        folder.names.insert(ToLowerAnsi(found.cFileName));
+        Entry entry;
+        entry.dwAttributes = found.dwFileAttributes;
+        entry.bExists = true;
+        folder.names.emplace(ToLowerAnsi(found.cFileName), entry);
         if (found.cAlternateFileName[0])
-            folder.names.insert(ToLowerAnsi(found.cAlternateFileName));
+            folder.names.emplace(ToLowerAnsi(found.cAlternateFileName), entry);
     } while (FindNextFileA(find.get(), &found));
     folder.bListed = GetLastError() == ERROR_NO_MORE_FILES;
     if (!folder.bListed)
@@ -45,13 +48,45 @@ bool ExistingFiles::Exists(const std::string& path)
     Folder& folder = FolderOf(path, &name);
     if (!folder.bListed)
         return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    return folder.names.count(name) != 0;
+    auto found = folder.names.find(name);
+    return found != folder.names.end() && found->second.bExists;
+}
+
+DWORD ExistingFiles::Attributes(const std::string& path)
+{
+    std::string name;
+    Folder& folder = FolderOf(path, &name);
+    if (!folder.bListed)
+        return GetFileAttributesA(path.c_str());
+    auto found = folder.names.find(name);
+    return found == folder.names.end() ? INVALID_FILE_ATTRIBUTES : found->second.dwAttributes;
 }
 
 void ExistingFiles::Add(const std::string& path)
 {
     std::string name;
     Folder& folder = FolderOf(path, &name);
+    // A listed file keeps what the listing found.
     if (folder.bListed)
-        folder.names.insert(name);
+        folder.names[name].bExists = true;
+}
+
+bool ExistingFiles::MarkTouched(const std::string& path)
+{
+    std::string name;
+    Folder& folder = FolderOf(path, &name);
+    // Also in a folder that could not be listed: there the entry says nothing of existence.
+    Entry& entry = folder.names[name];
+    if (entry.bTouched)
+        return false;
+    entry.bTouched = true;
+    return true;
+}
+
+bool ExistingFiles::IsTouched(const std::string& path)
+{
+    std::string name;
+    Folder& folder = FolderOf(path, &name);
+    auto found = folder.names.find(name);
+    return found != folder.names.end() && found->second.bTouched;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/Handles.h"
+#include "engine/BackupEntry.h"
 #include "engine/ExistingFiles.h"
 #include "engine/MediaLoopGuard.h"
 #include "engine/SystemFileNames.h"
@@ -8,7 +9,6 @@
 #include <setupapi.h>
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 // The run's one SetupAPI file queue, the default callback's context, and the files the commit
@@ -21,11 +21,14 @@ struct FileQueueRecord {
 
     // "Copy.files.System" of the main script, read when the queue is opened.
     SystemFileNames systemFiles;
-    // Lower-case paths created or saved by this run: a file is saved once, as it was before.
-    std::unordered_set<std::string> touchedFiles;
-    // What the copies' target folders hold, listed once per folder.
+    // What the copies' target folders hold, listed once per folder, and which of the files this
+    // run has created or saved.
     ExistingFiles existingFiles;
     MediaLoopGuard mediaGuard;
+    // The target of the copy under way, when its backup is the file itself moved aside: a copy
+    // that does not happen must not leave the place empty.
+    BackupEntry movedAside;
+    bool bMovedAside = false;
     // Set when the callback ended the commit; kept as the thread's last error until it returns.
     DWORD dwAbortError = 0;
 };

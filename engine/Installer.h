@@ -96,6 +96,13 @@ public:
     // Saves `file` next to it under a ".backup" name no file has, records it and journals it;
     // 0, else the error (logged): ERROR_FILE_NOT_FOUND when there is nothing to save.
     DWORD BackupFile(const std::string& file);
+    // Saves the target of a copy about to start, moving it aside where nothing depends on the file
+    // staying in place (BackupWay.h), else as BackupFile does; same results.
+    DWORD BackupCopyTarget(const std::string& target);
+    // Ends the copy under way whose target was moved aside: when the copy failed, or did not say
+    // how it ended and left no file, the target gets its own file back as a copy of the backup.
+    enum class CopyOutcome { kCopied, kFailed, kUnknown };
+    void SettleMovedTarget(CopyOutcome outcome);
     // A file this run creates, journalled before it exists.
     void NoteCreatedFile(const std::string& file);
     // The folders up to `path` that do not exist yet and that the run is about to make.

@@ -107,6 +107,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         result = defaultAnswer();
         break;
     case SPFILENOTIFY_ENDQUEUE:
+        SettleMovedTarget(CopyOutcome::kUnknown);
         m_log.Write("Finished enqueued file operations.").EndLine();
         SendProgress(*this, notification);
         result = defaultAnswer();
@@ -116,6 +117,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         result = defaultAnswer();
         break;
     case SPFILENOTIFY_ENDSUBQUEUE:
+        SettleMovedTarget(CopyOutcome::kUnknown);
         m_log.Write("Finished a copy, rename, or delete subqueue.").EndLine();
         result = defaultAnswer();
         break;
@@ -166,6 +168,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         result = defaultAnswer();
         break;
     case SPFILENOTIFY_STARTCOPY: {
+        SettleMovedTarget(CopyOutcome::kUnknown); // a copy skipped without its end
         std::string target = Text(paths->Target);
         if (m_bNT && m_nOsMajor > 4 && queue.systemFiles.Contains(target) && IsProtectedBySystem(target)) {
             m_log.Write("SKIP (WFP): " + target).EndLine();
@@ -179,7 +182,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
         queue.existingFiles.Add(target);
         if (exists) {
             m_log.Write(" (overwrite)");
-            DWORD error = BackupFile(target);
+            DWORD error = BackupCopyTarget(target);
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
                 NoteCreatedFile(target); // gone since the folder was listed
             } else if (error && IsSharingError(error)) {
@@ -202,6 +205,7 @@ UINT Installer::OnQueueNotification(UINT notification, UINT_PTR param1, UINT_PTR
     }
     case SPFILENOTIFY_ENDCOPY:
         queue.mediaGuard.OnCopyEnded();
+        SettleMovedTarget(paths->Win32Error ? CopyOutcome::kFailed : CopyOutcome::kCopied);
         result = defaultAnswer();
         break;
     case SPFILENOTIFY_COPYERROR:

@@ -2,6 +2,7 @@
 #include "base/Prompt.h"
 #include "base/AnsiText.h"
 #include "base/FolderRemoval.h"
+#include "engine/BackupWay.h"
 #include "engine/Installer.h"
 #include "engine/RunUndo.h"
 #include "engine/SavedCopy.h"
@@ -20,8 +21,7 @@ DWORD Installer::BackupFile(const std::string& file)
 {
     // Only the first save keeps the file as it was before the run; a file the run created
     // needs none, since a rollback deletes it.
-    std::string key = ToLowerAnsi(file);
-    if (m_pQueue && m_pQueue->touchedFiles.count(key))
+    if (m_pQueue && m_pQueue->existingFiles.IsTouched(file))
         return 0;
     SavedCopy saved;
     CopyNaming naming;
@@ -34,8 +34,10 @@ DWORD Installer::BackupFile(const std::string& file)
     naming.released = [&](const std::string& copy) { m_journal.CopyNameReleased(copy); };
     DWORD error = SaveCopyNextTo(file, ".backup", saved, naming);
     if (error) {
-        m_log.Printf("Can't backup from %s to %s\n", file.c_str(),
-                     (saved.strCopy.empty() ? file + ".backup" : saved.strCopy).c_str());
+        // A file that is not there needs no backup, and its failure is no news.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            m_log.Printf("Can't backup from %s to %s\n", file.c_str(),
+                         (saved.strCopy.empty() ? file + ".backup" : saved.strCopy).c_str());
         return error;
     }
     m_log.Printf("\tBackup %s -> %s\n", file.c_str(), saved.strCopy.c_str());
@@ -43,16 +45,67 @@ DWORD Installer::BackupFile(const std::string& file)
     m_journal.BackupMade(entry);
     m_backups.push_back(entry);
     if (m_pQueue) {
-        m_pQueue->touchedFiles.insert(key);
+        m_pQueue->existingFiles.MarkTouched(file);
         m_pQueue->existingFiles.Add(saved.strCopy);
     }
     return 0;
 }
 
+DWORD Installer::BackupCopyTarget(const std::string& target)
+{
+    if (!m_pQueue)
+        return BackupFile(target);
+    FileQueueRecord& queue = *m_pQueue;
+    if (queue.existingFiles.IsTouched(target))
+        return 0;
+    DWORD attributes = queue.existingFiles.Attributes(target);
+    if (ChooseBackupWay(queue.systemFiles.Contains(target), attributes, [&] { return BeginsLikeProgram(target); }) ==
+        BackupWay::kCopy)
+        return BackupFile(target);
+
+    SavedCopy saved;
+    saved.dwAttributes = attributes;
+    CopyNaming naming;
+    naming.isTaken = [&](const std::string& copy) { return queue.existingFiles.Exists(copy); };
+    // Journalled before the rename: a run killed right after it still finds the file.
+    naming.claiming = [&](const std::string& copy) { m_journal.BackupMoving(BackupEntry{target, copy, attributes}); };
+    naming.released = [&](const std::string& copy) { m_journal.CopyNameReleased(copy); };
+    if (MoveAsideNextTo(target, ".backup", saved, naming))
+        return BackupFile(target); // held, or a file system that cannot rename: copied as ever
+
+    m_log.Printf("\tBackup %s -> %s\n", target.c_str(), saved.strCopy.c_str());
+    BackupEntry entry{target, saved.strCopy, attributes};
+    m_journal.BackupMade(entry);
+    m_backups.push_back(entry);
+    queue.existingFiles.MarkTouched(target);
+    queue.existingFiles.Add(saved.strCopy);
+    queue.movedAside = entry;
+    queue.bMovedAside = true;
+    return 0;
+}
+
+void Installer::SettleMovedTarget(CopyOutcome outcome)
+{
+    if (!m_pQueue || !m_pQueue->bMovedAside)
+        return;
+    FileQueueRecord& queue = *m_pQueue;
+    queue.bMovedAside = false;
+    const BackupEntry& entry = queue.movedAside;
+    if (outcome == CopyOutcome::kCopied || (outcome == CopyOutcome::kUnknown && PathExists(entry.strFile)))
+        return;
+    // What a copied backup would have left: the file as it was, and its backup beside it.
+    if (!CopyFileA(entry.strBackup.c_str(), entry.strFile.c_str(), FALSE))
+        m_log.Printf("Can't restore from %s to %s (error %lu)\n", entry.strBackup.c_str(), entry.strFile.c_str(),
+                     static_cast<unsigned long>(GetLastError()));
+}
+
 void Installer::NoteCreatedFile(const std::string& file)
 {
-    if (m_pQueue && !m_pQueue->touchedFiles.insert(ToLowerAnsi(file)).second)
-        return; // recorded once, even when the platform starts the same copy again
+    if (m_pQueue) {
+        if (!m_pQueue->existingFiles.MarkTouched(file))
+            return; // recorded once, even when the platform starts the same copy again
+        m_pQueue->existingFiles.Add(file);
+    }
     m_journal.FileCreating(file);
     if (m_pQueue)
         m_pQueue->createdFiles.push_back(file);

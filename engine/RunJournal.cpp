@@ -104,6 +104,11 @@ void RunJournal::Write(const std::vector<std::string>& fields)
     WriteFile(m_hFile.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+void RunJournal::BackupMoving(const BackupEntry& entry)
+{
+    Write({"moving", entry.strFile, entry.strBackup, std::to_string(entry.dwAttributes)});
+}
+
 void RunJournal::BackupMade(const BackupEntry& entry)
 {
     char attributes[16];
@@ -162,18 +167,24 @@ bool ParseJournal(const std::string& text, JournalContents& c)
             c.createdFiles.push_back(field(1));
         } else if (kind == "saving") {
             c.unfinishedBackups.push_back(BackupEntry{field(1), field(2)});
+        } else if (kind == "moving") {
+            BackupEntry entry{field(1), field(2)};
+            entry.dwAttributes = static_cast<DWORD>(std::strtoul(field(3).c_str(), nullptr, 10));
+            c.unfinishedMoves.push_back(entry);
         } else if (kind == "backup") {
             BackupEntry entry{field(1), field(2)};
             entry.dwAttributes = static_cast<DWORD>(std::strtoul(field(3).c_str(), nullptr, 10));
-            for (auto it = c.unfinishedBackups.begin(); it != c.unfinishedBackups.end(); ++it) {
-                if (it->strBackup == entry.strBackup) {
-                    c.unfinishedBackups.erase(it);
-                    break;
+            for (std::vector<BackupEntry>* list : {&c.unfinishedBackups, &c.unfinishedMoves}) {
+                for (auto it = list->begin(); it != list->end(); ++it) {
+                    if (it->strBackup == entry.strBackup) {
+                        list->erase(it);
+                        break;
+                    }
                 }
             }
             c.backups.push_back(entry);
         } else if (kind == "released") {
-            for (std::vector<BackupEntry>* list : {&c.unfinishedBackups, &c.unfinishedPreserved}) {
+            for (std::vector<BackupEntry>* list : {&c.unfinishedBackups, &c.unfinishedMoves, &c.unfinishedPreserved}) {
                 for (auto it = list->begin(); it != list->end(); ++it) {
                     if (it->strBackup == field(1)) {
                         list->erase(it);

@@ -32,6 +32,8 @@ public:
     void FolderCreating(const std::string& folder) { Write({"folder", folder}); }
     void FileCreating(const std::string& file) { Write({"create", file}); }
     void BackupStarting(const std::string& file, const std::string& backup) { Write({"saving", file, backup}); }
+    // The file is about to be renamed to its backup name: from then on the backup is the file.
+    void BackupMoving(const BackupEntry& entry);
     void BackupMade(const BackupEntry& entry);
     // A claimed copy name (backup or preserved copy) that the copy did not get: someone else's file.
     void CopyNameReleased(const std::string& copy) { Write({"released", copy}); }
@@ -66,6 +68,8 @@ struct JournalContents {
     bool bCommitted = false;
     std::vector<BackupEntry> backups;
     std::vector<BackupEntry> unfinishedBackups; // a copy may be half made: only deleted
+    // Renames begun and not seen to end: one whose backup exists happened (a rename is whole).
+    std::vector<BackupEntry> unfinishedMoves;
     std::vector<std::string> createdFiles;
     std::vector<std::string> createdFolders;
     std::vector<std::string> inUseFiles;

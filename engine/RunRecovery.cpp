@@ -46,13 +46,20 @@ void Recover(const std::string& path, const JournalContents& journal, SetupLog& 
     for (const BackupEntry& entry : journal.unfinishedPreserved)
         DeleteLeftover(entry.strBackup, log);
 
+    // A rename that was under way when the run died either happened, and the backup is the file
+    // itself, or did not, and the file is where it was.
+    std::vector<BackupEntry> backups = journal.backups;
+    for (const BackupEntry& entry : journal.unfinishedMoves)
+        if (PathExists(entry.strBackup))
+            backups.push_back(entry);
+
     if (journal.bCommitted) {
         log.Write("\tthe run had finished its changes: only its backups are left to delete\n");
-        for (const BackupEntry& entry : journal.backups)
+        for (const BackupEntry& entry : backups)
             DeleteLeftover(entry.strBackup, log);
     } else {
         UndoPlan plan;
-        plan.backups = journal.backups;
+        plan.backups = backups;
         plan.createdFiles = journal.createdFiles;
         plan.createdFolders = journal.createdFolders;
         plan.inUseFiles = journal.inUseFiles;

@@ -89,3 +89,24 @@ DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& sav
     }
     return 0;
 }
+
+DWORD MoveAsideNextTo(const std::string& file, const char* suffix, SavedCopy& saved, const CopyNaming& naming)
+{
+    DWORD error = ERROR_FILE_EXISTS;
+    for (unsigned n = 1; n < 10000; ++n) {
+        saved.strCopy = CopyName(file, suffix, n);
+        if (naming.isTaken && naming.isTaken(saved.strCopy))
+            continue;
+        if (naming.claiming)
+            naming.claiming(saved.strCopy);
+        // A plain move never replaces a file that has the name meanwhile.
+        if (MoveFileA(file.c_str(), saved.strCopy.c_str()))
+            return 0;
+        error = GetLastError();
+        if (naming.released)
+            naming.released(saved.strCopy);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return error;
+}

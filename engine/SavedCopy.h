@@ -27,6 +27,11 @@ struct CopyNaming {
 // attributes and the original's time of last change.
 DWORD SaveCopyNextTo(const std::string& file, const char* suffix, SavedCopy& saved, const CopyNaming& naming);
 
+// Renames `file` itself to the first name SaveCopyNextTo would give its copy: the file becomes its
+// own saved copy and keeps its attributes and times (`saved.dwAttributes` is left to the caller).
+// 0 on success, else the error of the move, with the file where it was.
+DWORD MoveAsideNextTo(const std::string& file, const char* suffix, SavedCopy& saved, const CopyNaming& naming);
+
 // Someone holds the file open without sharing it: it cannot be read or changed now.
 bool IsSharingError(DWORD error);
 // A deletion refused because the file is in use: held open, or on Windows a running program or a

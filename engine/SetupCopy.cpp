@@ -51,8 +51,6 @@ void Installer::CopySetupFiles()
     for (Component* component : m_components) {
         std::string script = m_strDestinationPath + "\\" + component->FileName();
         std::string source = m_strSourcePath + "\\" + component->FileName();
-        if (!PathExists(script))
-            m_log.Printf("Can't backup from %s to %s.backup\n", script.c_str(), script.c_str()); // nothing there yet
         SaveBeforeOverwrite(script);
         SetFileAttributesA(script.c_str(), kScriptCopyAttributes);
         if (SamePath(source, script))

@@ -188,6 +188,13 @@ DWORD UpdateShellLinks(StepContext& context)
         RemoveProductLinks(context, groups);
         return 0;
     }
+    // With no group there is nothing for a shell-link object to do: COM, shell32 and their
+    // companions stay unbound.
+    bool anyGroup = false;
+    for (const ShellLinkGroup& group : groups)
+        anyGroup = anyGroup || !group.strText.empty();
+    if (!anyGroup)
+        return 0;
     const HRESULT initialised = CoInitialize(nullptr);
     if (FAILED(initialised))
         AskRun("Error : CoInitialize(NULL)", MB_OK);

@@ -235,6 +235,50 @@ int BareQueue(const std::string& from, const std::string& to, int count, DWORD s
     return ok ? 0 : 2;
 }
 
+// The bare queue as a reinstallation needs it: setup.exe's copy style, each existing target
+// copied beside itself before it is replaced, the copies deleted once the commit is done.
+struct BackupQueueContext {
+    void* pDefault = nullptr;
+    std::vector<std::string> backups;
+};
+
+UINT CALLBACK BackupQueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2)
+{
+    auto& c = *static_cast<BackupQueueContext*>(context);
+    if (notification == SPFILENOTIFY_STARTCOPY) {
+        const FILEPATHS_A& paths = *reinterpret_cast<const FILEPATHS_A*>(param1);
+        std::string target = paths.Target;
+        if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            CopyFileA(target.c_str(), (target + ".backup").c_str(), FALSE))
+            c.backups.push_back(target + ".backup");
+    }
+    return SetupDefaultQueueCallbackA(c.pDefault, notification, param1, param2);
+}
+
+int BareQueueWithBackups(const std::string& from, const std::string& to, int count)
+{
+    UniqueFileQueue queue(SetupOpenFileQueue());
+    if (!queue)
+        return 1;
+    for (int i = 0; i < count; ++i) {
+        std::string folder = FolderName(i % kFolders);
+        std::string target = to + "\\" + folder;
+        if (!SetupQueueCopyA(queue.get(), from.c_str(), folder.c_str(), FileName(i).c_str(), nullptr, nullptr,
+                             target.c_str(), nullptr, SP_COPY_NEWER | SP_COPY_IN_USE_NEEDS_REBOOT))
+            return 1;
+    }
+    UniqueQueueCallbackContext context(
+        SetupInitDefaultQueueCallbackEx(nullptr, reinterpret_cast<HWND>(INVALID_HANDLE_VALUE), 0, 0, nullptr));
+    BackupQueueContext c;
+    c.pDefault = context.get();
+    if (!SetupCommitFileQueueA(nullptr, queue.get(), BackupQueueCallback, &c))
+        return 2;
+    for (const std::string& backup : c.backups)
+        if (!DeleteFileA(backup.c_str()))
+            return 3;
+    return 0;
+}
+
 // ---- running and watching a process ----
 
 struct Watched {
@@ -552,6 +596,14 @@ void PrintCommitShares(const Watched& w, const std::string& log)
 void PrintPhases(const char* what, const Watched& w, const std::string& log)
 {
     const char* markers[] = {"Setup started",
+                             "Command line = ",
+                             "Parse command line - ok",
+                             "Loading Children",
+                             "AdjustInstalledComponents",
+                             "CheckLockedFilesAll",
+                             "Starting Silent Setup",
+                             "Installation type is",
+                             "End backup files.",
                              "PrepareInstallation",
                              "DoFilesInstallation",
                              "CopySetupFiles\r\n",
@@ -624,6 +676,10 @@ SizeResult Measure(const Options& o, int count)
         Watched newer = Run(Quote(self) + " --queue-newer " + Quote(dist) + " " + Quote(destC) + " " + std::to_string(count),
                         "", nullptr);
         Note(r, 'v', newer, count, CountFiles(destC));
+        Watched saving = Run(Quote(self) + " --queue-backup " + Quote(dist) + " " + Quote(destC) + " " +
+                                 std::to_string(count),
+                             "", nullptr);
+        Note(r, 'k', saving, count, CountFiles(destC));
         RemoveTree(destC);
 
         Watched q = Run(Quote(self) + " --queue " + Quote(dist) + " " + Quote(destQ) + " " + std::to_string(count), "",
@@ -727,11 +783,13 @@ int Benchmark(const Options& o)
 
     std::printf("\nmedians of %d runs (seconds; every figure is a process's life: a, d, e under the test driver)\n",
                 o.runs);
-    std::printf("  a setup.exe first installation   b InstallHinfSection (rundll32)   c CopyFile loop\n"
-                "  q bare SetupAPI queue, default callback   r CopyFile loop saving each target first, then\n"
-                "  deleting the saved copies (a reinstallation's limit)   d setup.exe reinstall   e setup.exe remove-all\n"
-                "  o the bare queue over the installed tree   v the same with setup.exe's copy style\n"
-                "    (SP_COPY_NEWER | SP_COPY_IN_USE_NEEDS_REBOOT: Wine compares both files' versions first)\n\n");
+    std::printf(
+        "  a setup.exe first installation   b InstallHinfSection (rundll32)   c CopyFile loop\n"
+        "  q bare SetupAPI queue, default callback   r CopyFile loop saving each target first, then\n"
+        "  deleting the saved copies (a reinstallation's limit)   d setup.exe reinstall   e setup.exe remove-all\n"
+        "  o the bare queue over the installed tree   v the same with setup.exe's copy style\n"
+        "    (SP_COPY_NEWER | SP_COPY_IN_USE_NEEDS_REBOOT: Wine compares both files' versions first)\n"
+        "  k the same, each target copied beside itself first and the copies deleted at the end\n\n");
     std::printf("%6s %5s %7s %7s %7s %7s %7s %7s %7s %6s %6s %6s %6s %6s %6s\n", "files", "MB", "a", "b", "c", "q", "r",
                 "d", "e", "a/b", "a/c", "a/q", "d/a", "r/c", "d/r");
     for (const SizeResult& r : results) {
@@ -765,7 +823,7 @@ int Benchmark(const Options& o)
         const SizeResult& large = results.back();
         double n = double(large.files) / small.files;
         std::printf("\ngrowth from %d to %d files (x%.0f; linear = %.1f):", small.files, large.files, n, n);
-        for (char k : {'a', 'b', 'c', 'q', 'n', 'r', 'o', 'v', 'd', 'e'})
+        for (char k : {'a', 'b', 'c', 'q', 'n', 'r', 'o', 'v', 'k', 'd', 'e'})
             std::printf(" %c %.1f", k, Median(large.times.at(k)) / std::max(1e-9, Median(small.times.at(k))));
         std::printf("\n");
     }
@@ -777,6 +835,54 @@ int Benchmark(const Options& o)
         std::printf("%6d %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f\n", r.files, m('q'), m('n'), m('n') - m('q'), m('o'),
                     m('v'), m('v') - m('o'));
     }
+    // Each case against the CopyFile loop of its own round: the rounds run every case one after
+    // the other, so a slow spell of the machine weighs on all of them alike.
+    auto roundRatio = [](const SizeResult& r, char what, char base) {
+        std::vector<double> ratios;
+        const std::vector<double>& x = r.times.at(what);
+        const std::vector<double>& y = r.times.at(base);
+        for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+            if (y[i] > 0)
+                ratios.push_back(x[i] / y[i]);
+        return Median(ratios);
+    };
+    std::printf("\nmedians of the per-round ratios to the CopyFile loop (c), and the reinstallation to the first\n"
+                "installation of its round; peak memory as peak working set / private resident, MB\n");
+    std::printf("%-58s", "case");
+    for (const SizeResult& r : results)
+        std::printf(" %7d", r.files);
+    std::printf("  peak memory\n");
+    const struct {
+        char what;
+        const char* text;
+    } rows[] = {
+        {'c', "CopyFile loop (the per-file floor)"},
+        {'a', "setup.exe first installation"},
+        {'b', "Wine's INF installer (InstallHinfSection)"},
+        {'q', "bare SetupAPI queue, default callback"},
+        {'d', "setup.exe reinstall (setup type 32)"},
+        {'k', "bare queue reinstall with a CopyFile backup of every target"},
+        {'r', "CopyFile loop saving each target first"},
+        {'e', "setup.exe remove-all"},
+    };
+    for (const auto& row : rows) {
+        std::printf("%-58s", row.text);
+        for (const SizeResult& r : results)
+            std::printf(" %7.2f", roundRatio(r, row.what, 'c'));
+        std::printf("  %s / %s\n", Mb(results.back().peakWs.at(row.what)).c_str(),
+                    Mb(results.back().peakPrivate.at(row.what)).c_str());
+    }
+    std::printf("%-58s", "reinstall / first installation (d/a)");
+    for (const SizeResult& r : results)
+        std::printf(" %7.2f", roundRatio(r, 'd', 'a'));
+    std::printf("\n%-58s", "reinstall / bare queue with backups (d/k)");
+    for (const SizeResult& r : results)
+        std::printf(" %7.2f", roundRatio(r, 'd', 'k'));
+    std::printf("\n%-58s", "first installation / Wine's INF installer (a/b)");
+    for (const SizeResult& r : results)
+        std::printf(" %7.2f", roundRatio(r, 'a', 'b'));
+    std::printf("\n");
+
     bool ok = true;
     for (const SizeResult& r : results)
         ok = ok && r.ok;
@@ -793,6 +899,8 @@ int main(int argc, char** argv)
         return BackupLoop(args[1], args[2], std::atoi(args[3].c_str()));
     if (args.size() == 4 && args[0] == "--queue-newer")
         return BareQueue(args[1], args[2], std::atoi(args[3].c_str()), SP_COPY_NEWER | SP_COPY_IN_USE_NEEDS_REBOOT);
+    if (args.size() == 4 && args[0] == "--queue-backup")
+        return BareQueueWithBackups(args[1], args[2], std::atoi(args[3].c_str()));
     if (args.size() == 4 && args[0] == "--queue")
         return BareQueue(args[1], args[2], std::atoi(args[3].c_str()));
 

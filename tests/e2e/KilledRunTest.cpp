@@ -550,6 +550,60 @@ TEST_F(KilledReinstall, NextStartPutsBackWhatItReplaced)
     EXPECT_TRUE(saved.empty()) << saved;
 }
 
+// The journals a killed run left in the Windows folder, their text joined.
+std::string LeftJournals()
+{
+    char windows[MAX_PATH] = "";
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    std::string text;
+    WIN32_FIND_DATAA entry;
+    UniqueFindHandle find(FindFirstFileA((std::string(windows) + "\\MorvalenSetup.*.journal").c_str(), &entry));
+    if (!find)
+        return text;
+    do
+        text += FileOrMissing(std::string(windows) + "\\" + entry.cFileName);
+    while (FindNextFileA(find.get(), &entry));
+    return text;
+}
+
+size_t LinesStartingWith(const std::string& text, const std::string& start)
+{
+    size_t count = text.compare(0, start.size(), start) == 0;
+    for (size_t at = text.find("\n" + start); at != std::string::npos; at = text.find("\n" + start, at + 1))
+        ++count;
+    return count;
+}
+
+class KilledReinstallMovedAside : public KilledRunBase {};
+
+// The product's data files are saved by renaming them aside: the killed run's journal shows it,
+// and the next start renames every one of them back over whatever the run had begun to write.
+TEST_F(KilledReinstallMovedAside, NextStartRenamesTheSavedFilesBack)
+{
+    InstallProduct();
+    WriteGeneration(m_dist, 2);
+    const MachineState before = TakeState(m_target.Path());
+
+    m_dist.Text("killed.ini", Instructions(32));
+    const Milestone backedUp{[](const Progress& p) { return p.backups; }, Total() + 4};
+    const std::string failure = KillInTheMiddle(Product("Setup.exe"), "-w -a killed.ini", m_target.Path(), backedUp);
+    ASSERT_EQ(failure, "");
+
+    const std::string journal = LeftJournals();
+    const size_t moved = LinesStartingWith(journal, "moving\t");
+    printf("the killed run's journal holds %zu renames aside and %zu copies begun\n", moved,
+           LinesStartingWith(journal, "saving\t"));
+    EXPECT_GE(moved, static_cast<size_t>(Total() / 3)) << "the data files are renamed aside, not copied\n"
+                                                       << journal.substr(0, 2000);
+    // The scripts in the product folder are still copied: their backups are made outside the queue.
+    EXPECT_GE(LinesStartingWith(journal, "saving\t"), static_cast<size_t>(4)) << journal.substr(0, 2000);
+
+    ExpectRecovery(Product("Setup.exe"), before, m_target.Path());
+    const std::string wrong = FilesNotOf(1);
+    EXPECT_TRUE(wrong.empty()) << wrong;
+    EXPECT_EQ(LeftJournals(), "");
+}
+
 class KilledRemoveAll : public KilledRunBase {};
 
 TEST_F(KilledRemoveAll, NextStartPutsBackWhatItRemoved)

@@ -159,3 +159,27 @@ TEST(ExistingFilesTest, FoldersAreListedOnceAndFollowTheCommitsCopies)
     WriteBytes(dist.Target("later\\x.txt"), "x");
     EXPECT_TRUE(files.Exists(dist.Target("later\\X.TXT")));
 }
+
+TEST(ExistingFilesTest, EachFileIsMarkedOnceWithoutBeingTakenForExisting)
+{
+    Distribution dist;
+    WriteBytes(dist.Target("Present.TXT"), "x");
+    ExistingFiles files;
+    struct Case {
+        std::string path;
+        bool exists;
+    } cases[] = {
+        {dist.Target("present.txt"), true},
+        {dist.Target("absent.txt"), false},
+        {dist.Target("new\\inner.txt"), false}, // the folder is not there yet
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(files.IsTouched(c.path)) << c.path;
+        EXPECT_TRUE(files.MarkTouched(c.path)) << c.path;
+        EXPECT_FALSE(files.MarkTouched(c.path)) << "marked once: " << c.path;
+        EXPECT_TRUE(files.IsTouched(c.path)) << c.path;
+        EXPECT_EQ(c.exists, files.Exists(c.path)) << "a mark says nothing of existence: " << c.path;
+    }
+    EXPECT_FALSE(files.MarkTouched(dist.Target("PRESENT.txt"))) << "names compare without regard to case";
+    EXPECT_FALSE(files.IsTouched(dist.Target("other.txt")));
+}

@@ -35,11 +35,6 @@ struct SetupCopyRun {
     std::string Script(const std::string& name) const { return prod + "\\" + name; }
 };
 
-std::string CantBackup(const std::string& file)
-{
-    return "Can't backup from " + file + " to " + file + ".backup\r\n";
-}
-
 void CreateProductFolder(size_t, void* folder) { CreateDirectoryA(static_cast<std::string*>(folder)->c_str(), nullptr); }
 } // namespace
 
@@ -55,11 +50,9 @@ TEST(CopySetupFilesTest, FirstInstallationIntoAnEmptyFolder)
               0u)
         << log;
     EXPECT_EQ(ReadBytes(run.Program()), ReadBytes(RunningProgramPath()));
-    size_t at = 0;
-    for (const auto& name : kScripts) { // in list order, each backup attempt fails: nothing there yet
-        size_t found = log.find(CantBackup(run.Script(name)), at);
-        EXPECT_NE(found, std::string::npos) << name << "\n" << log;
-        at = found == std::string::npos ? at : found;
+    // Nothing was there to back up, and a backup that was not needed did not fail.
+    EXPECT_EQ(log.find("Can't backup"), std::string::npos) << log;
+    for (const auto& name : kScripts) {
         EXPECT_EQ(ReadBytes(run.Script(name)), ReadBytes(run.dist + "\\" + name)) << name;
         EXPECT_FALSE(Exists(run.Script(name) + ".backup"));
     }
@@ -115,7 +108,7 @@ TEST(CopySetupFilesTest, ReinstallationBacksUpTheScriptCopies)
     EXPECT_EQ(ReadBytes(setupBackup), "old setup");
     EXPECT_EQ(ReadBytes(clientBackup), "old client");
     EXPECT_EQ(ReadBytes(run.Script("client.inf.backup")), "older backup");
-    EXPECT_NE(log.find(CantBackup(run.Script("tools.inf"))), std::string::npos);
+    EXPECT_EQ(log.find("Can't backup"), std::string::npos) << "tools.inf was not there: " << log;
     ASSERT_EQ(run.installer.m_backups.size(), 2u);
     EXPECT_EQ(run.installer.m_backups[0].strFile, run.Script("setup.inf"));
     EXPECT_EQ(run.installer.m_backups[0].strBackup, setupBackup);
