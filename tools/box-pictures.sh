@@ -3,23 +3,26 @@
 # a fresh prefix drawn by Wine's X11 driver under Xvfb, so that the pictures show the boxes as
 # the user sees them (Russian texts included). Pictures land as BMP files, and as PNG as well when
 # ImageMagick's convert is there.
-# Usage: tools/box-pictures.sh [-b build-dir] [-s answers.txt] <output-folder> [-- <program.exe> [args...]]
-#   Without a program: the interactive run of the sample product's setup.exe (its distribution
-#   is made as tools/demo.sh makes it). The answers (the driver's script) default to pressing
-#   the default button of every box.
+# Usage: tools/box-pictures.sh [-b build-dir] [-s answers.txt] [-d] <output-folder> [-- <program.exe> [args...]]
+#   Without a program: the interactive run of the sample product's setup.exe from its
+#   distribution in C:\Distribution (made as tools/demo.sh makes it); -d makes that distribution
+#   for a program given too (a batch file running setup.exe more than once, say). The answers
+#   (the driver's script) default to pressing the default button of every box.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/i686"
 answers=""
-while getopts "b:s:" option; do
+distribution=""
+while getopts "b:s:d" option; do
   case "$option" in
     b) build="$(cd "$OPTARG" && pwd)" ;;
     s) answers="$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG")" ;;
-    *) sed -n '2,10p' "$0" >&2; exit 2 ;;
+    d) distribution=yes ;;
+    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 1 ] || { sed -n '2,10p' "$0" >&2; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,11p' "$0" >&2; exit 2; }
 out="$(mkdir -p "$1" && cd "$1" && pwd)"; shift
 [ "${1:-}" = "--" ] && shift
 driver="$build/tools/testdriver/testdriver.exe"
@@ -38,7 +41,8 @@ sed -i 's/^"Graphics"="null"/"Graphics"="x11"/' "$WINEPREFIX/user.reg"
 printf '\n[Software\\\\Wine\\\\X11 Driver]\n"Managed"="N"\n' >> "$WINEPREFIX/user.reg"
 
 program=()
-if [ $# -eq 0 ]; then
+[ $# -eq 0 ] && distribution=yes
+if [ -n "$distribution" ]; then
   [ -f "$build/bin/setup.exe" ] || { echo "build setup.exe and the stand-ins first (tools/demo.sh does)" >&2; exit 1; }
   dist="$WINEPREFIX/drive_c/Distribution"
   "$root/tools/make-distribution.sh" "$root/sample" "$dist" "$build/bin/setup.exe"
@@ -50,6 +54,8 @@ if [ $# -eq 0 ]; then
   cp "$build/tools/rediststandin/rediststandin.exe" "$dist/redist/runtime.exe"
   cp "$build/tools/rediststandin/rediststandin.exe" "$work/cab/cabprog.exe"
   (cd "$work/cab" && gcab -c -n "$dist/redist1.cab" cabprog.exe)
+fi
+if [ $# -eq 0 ]; then
   program=('C:\Distribution\setup.exe')
 else
   program=("$@")
