@@ -141,6 +141,8 @@ public:
 
     // --- silent instructions (script/SilentInstructions.cpp) ---
     bool ReadInstructions(const char* fileName);
+    // No destination yet: the programs folder joined with the product's folder (or its name).
+    void UseDefaultDestination();
 
     // --- state (names as the rest of the program knows them) ---
     bool m_bOsSupported = false;

@@ -51,14 +51,19 @@ bool Installer::ReadInstructions(const char* fileName)
     if (file.FindLine("Install", "SkipSystem"))
         m_bSkipSystemFiles = file.GetInt(1, 0) != 0;
 
-    if (m_strDestinationPath.empty()) {
-        std::string programFiles;
-        UniqueRegKey key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
-                          key.put()) != ERROR_SUCCESS ||
-            !ReadRegistryString(key.get(), "ProgramFilesDir", MAX_PATH, programFiles))
-            programFiles.clear();
-        SetDestinationPath(JoinDestination(programFiles, m_strFolder.empty() ? m_strProductName : m_strFolder));
-    }
+    UseDefaultDestination();
     return true;
+}
+
+void Installer::UseDefaultDestination()
+{
+    if (!m_strDestinationPath.empty())
+        return;
+    std::string programFiles;
+    UniqueRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
+                      key.put()) != ERROR_SUCCESS ||
+        !ReadRegistryString(key.get(), "ProgramFilesDir", MAX_PATH, programFiles))
+        programFiles.clear();
+    SetDestinationPath(JoinDestination(programFiles, m_strFolder.empty() ? m_strProductName : m_strFolder));
 }
