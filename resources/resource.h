@@ -12,6 +12,14 @@
 #define IDB_SIDE_PICTURE                        141
 #define IDB_FINISH_PICTURE                      133
 
+// The component tree's item pictures (six of 18 x 18 pixels, magenta transparent) and its
+// context menu with its commands.
+#define IDB_COMPONENT_PICTURES                  134
+#define IDM_COMPONENT_MENU                      108
+#define IDM_SELECT_WITH_CHILDREN                32789
+#define IDM_SELECT_ALL                          32790
+#define IDM_CLEAR_ALL                           32791
+
 // Dialog templates: the wizard frame, its pages (the template id is also the page's id for
 // jumps) and the small dialogs of an interactive run.
 #define IDD_ABOUT                               100

@@ -43,16 +43,17 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // True when the message was handled (the procedure then returns 0).
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void InsertChildren(const Component& parent, HTREEITEM parentItem);
-    void RefreshSubtree(HTREEITEM item);
+    void RefreshItem(HTREEITEM item);
     void ShowContextMenu(LPARAM position);
     void NotifyPage() const;
     void Detach();
 
     HWND m_hWnd = nullptr;
-    WNDPROC m_pOriginalProc = nullptr;
     Installer* m_pInstaller = nullptr;
-    HIMAGELIST m_hImages = nullptr;
+    UniqueImageList m_hImages;
     UniqueFont m_hBoldFont;
+    HFONT m_hOriginalFont = nullptr; // the dialog's, not ours
 };

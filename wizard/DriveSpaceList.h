@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 class Installer;
@@ -49,15 +50,18 @@ private:
     struct Computation;
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI WorkerMain(void* parameter);
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    Computation* PrepareComputation() const;
+    // True when the message was handled, with `result` what the procedure returns.
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // What the computation needs from the run, taken on the list's own thread.
+    std::unique_ptr<Computation> PrepareComputation() const;
     void ShowComputation(const Computation& computation);
     bool StartWorker();
-    void WaitForWorker();
+    // Waits for a running worker (looking every 500 ms) and takes its computation; null when
+    // none ran.
+    std::unique_ptr<Computation> JoinWorker();
     void Detach();
 
     HWND m_hWnd = nullptr;
-    WNDPROC m_pOriginalProc = nullptr;
     Installer* m_pInstaller = nullptr;
     unsigned m_nColumns = kDriveColumnAvailable;
     bool m_bIncludeFloppies = false;
@@ -65,6 +69,10 @@ private:
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bStop{false};
     bool m_bRefreshPending = false;
+    // Which worker a completion message is from: one of an earlier, already joined worker is
+    // passed over.
+    WPARAM m_nGeneration = 0;
     UniqueHandle m_hWorker;
-    Computation* m_pResult = nullptr; // handed over by the worker, taken by the completion message
+    // The worker's while it runs; taken back when it has ended.
+    std::unique_ptr<Computation> m_pWork;
 };

@@ -36,7 +36,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // An expanding or collapsing item of this tree; true when the notification was handled.
     bool OnExpanding(const NMTREEVIEWA& change);
     void ListFolder(const std::string& folder, HTREEITEM parent);
@@ -45,9 +45,7 @@ private:
     void Detach();
 
     HWND m_hWnd = nullptr;
-    WNDPROC m_pOriginalProc = nullptr;
     HWND m_hParent = nullptr;
-    WNDPROC m_pParentProc = nullptr;
     bool m_bShowRoot = false;
     bool m_bShowFiles = false;
     std::string m_strError;
