@@ -313,6 +313,13 @@ bool ComponentTree::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (wParam == VK_LEFT)
             return true; // items stay expanded
+        if (wParam == VK_UP && !TreeView_GetSelection(window)) {
+            // Not every tree view moves from no item to the first one by itself.
+            if (HTREEITEM first = TreeView_GetRoot(window)) {
+                TreeView_SelectItem(window, first);
+                return true;
+            }
+        }
         break;
     case WM_CHAR:
         if (wParam == ' ')

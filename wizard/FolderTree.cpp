@@ -167,6 +167,20 @@ void FolderTree::RemoveChildren(HTREEITEM item)
         TreeView_DeleteItem(m_hWnd, child);
 }
 
+void FolderTree::ResetCollapsed(HTREEITEM item)
+{
+    // Emptied, with one placeholder, so that it can be expanded (and listed) again.
+    RemoveChildren(item);
+    TVINSERTSTRUCTA child = {};
+    child.hParent = item;
+    child.hInsertAfter = TVI_LAST;
+    child.item.mask = TVIF_TEXT;
+    child.item.pszText = const_cast<char*>("");
+    SendMessageA(m_hWnd, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&child));
+    // An item expanded once is expanded later without a word to the parent; this one must tell.
+    TreeView_SetItemState(m_hWnd, item, 0, TVIS_EXPANDEDONCE);
+}
+
 namespace {
 std::string ItemText(HWND tree, HTREEITEM item)
 {
@@ -224,24 +238,22 @@ bool FolderTree::OnExpanding(const NMTREEVIEWA& change)
 LRESULT CALLBACK FolderTree::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC original = OriginalProc(window, kProcProperty);
-    if (auto* tree = static_cast<FolderTree*>(GetPropA(window, kInstanceProperty)))
-        tree->OnMessage(message, wParam, lParam);
-    return CallOriginalProc(original, window, kProcProperty, message, wParam, lParam);
-}
-
-void FolderTree::OnMessage(UINT message, WPARAM, LPARAM lParam)
-{
-    HWND window = m_hWnd;
-    if (message == WM_LBUTTONDOWN) {
+    auto* tree = static_cast<FolderTree*>(GetPropA(window, kInstanceProperty));
+    if (tree && message == WM_LBUTTONDOWN) {
         TVHITTESTINFO hit = {};
         hit.pt.x = GET_X_LPARAM(lParam);
         hit.pt.y = GET_Y_LPARAM(lParam);
         SendMessageA(window, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-        if (!(hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON)))
+        const bool onItem = (hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON)) != 0;
+        LRESULT result = CallOriginalProc(original, window, kProcProperty, message, wParam, lParam);
+        // Afterwards: taking the focus may have selected an item of its own accord.
+        if (!onItem)
             TreeView_SelectItem(window, nullptr);
-    } else if (message == WM_NCDESTROY) {
-        Detach();
+        return result;
     }
+    if (tree && message == WM_NCDESTROY)
+        tree->Detach();
+    return CallOriginalProc(original, window, kProcProperty, message, wParam, lParam);
 }
 
 LRESULT CALLBACK FolderTree::ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -258,16 +270,8 @@ LRESULT CALLBACK FolderTree::ParentProc(HWND window, UINT message, WPARAM wParam
             if (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDINGW)
                 tree->OnExpanding(change);
             else if ((header->code == TVN_ITEMEXPANDEDA || header->code == TVN_ITEMEXPANDEDW) &&
-                     (change.action & TVE_COLLAPSE) && change.itemNew.hItem) {
-                // Emptied, with one placeholder, so that it can be expanded (and listed) again.
-                tree->RemoveChildren(change.itemNew.hItem);
-                TVINSERTSTRUCTA child = {};
-                child.hParent = change.itemNew.hItem;
-                child.hInsertAfter = TVI_LAST;
-                child.item.mask = TVIF_TEXT;
-                child.item.pszText = const_cast<char*>("");
-                SendMessageA(tree->m_hWnd, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&child));
-            }
+                     (change.action & TVE_COLLAPSE) && change.itemNew.hItem)
+                tree->ResetCollapsed(change.itemNew.hItem);
         }
     } else if (message == WM_NCDESTROY) {
         tree->Detach();

@@ -36,12 +36,12 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // An expanding or collapsing item of this tree; true when the notification was handled.
     bool OnExpanding(const NMTREEVIEWA& change);
     void ListFolder(const std::string& folder, HTREEITEM parent);
     bool InsertItem(const std::string& path, const std::string& text, HTREEITEM parent, bool placeholder);
     void RemoveChildren(HTREEITEM item);
+    void ResetCollapsed(HTREEITEM item);
     void Detach();
 
     HWND m_hWnd = nullptr;
