@@ -284,6 +284,43 @@ TEST_F(BackgroundRun, ClosingTheWindowAsksTheWizardsCancelQuestion)
     EXPECT_FALSE(FileExists(m_destination));
 }
 
+TEST_F(BackgroundRun, ItsSystemMenuOpensTheAboutBoxOverTheWizard)
+{
+    WriteBillboardProduct("", "", "");
+    SetupResult r;
+    {
+        // the About command first; once its box is gone (it disables the window while it is up),
+        // the close request ends the run
+        std::atomic<int> step{0};
+        std::thread commands([&]() {
+            const DWORD until = GetTickCount() + 60000;
+            HWND window = nullptr;
+            while (step < 3 && GetTickCount() < until) {
+                if (!window)
+                    window = FindWindowA(kClass, nullptr);
+                if (window && step == 0 && IsWindowEnabled(window) && PostMessageA(window, WM_SYSCOMMAND, 16, 0))
+                    step = 1;
+                else if (window && step == 1 && !IsWindowEnabled(window))
+                    step = 2;
+                else if (window && step == 2 && IsWindowEnabled(window) && PostMessageA(window, WM_CLOSE, 0, 0))
+                    step = 3;
+                Sleep(50);
+            }
+        });
+        r = RunSetup(m_dist.SetupExe(), "-d " + Quote(m_destination),
+                     "caption \"Добро пожаловать\" leave\ncaption \"О программе установки\" press OK\n"
+                     "match \"Если Вы выйдете\" press 1\n",
+                     "", 60);
+        step = 3;
+        commands.join();
+    }
+    EXPECT_EQ(r.exitCode, 1223) << r.driver.transcriptText;
+    auto about = r.Boxes("О программе установки");
+    ASSERT_EQ(about.size(), 1u) << r.driver.transcriptText;
+    EXPECT_EQ(about[0]->answer, "OK") << r.driver.transcriptText;
+    EXPECT_EQ(r.Boxes("Если Вы выйдете").size(), 1u) << r.driver.transcriptText;
+}
+
 TEST_F(BackgroundRun, ClosingTheWindowDuringTheInstallationIsIgnored)
 {
     WriteBillboardProduct("", "red.bmp\r\n", "green.bmp\r\n");
