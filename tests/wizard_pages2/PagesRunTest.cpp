@@ -237,6 +237,35 @@ TEST_F(ShapingPagesRun, ASelectionWithoutEitherReaderCannotGoOn)
     EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), "<missing>");
 }
 
+TEST_F(ShapingPagesRun, TheFolderBrowserStartsOnTheTypedFolderAndGivesTheChosenOne)
+{
+    // Typed with a trailing "\\": the browser's answer is the folder's own spelling. A folder
+    // outside the user's profile: Wine's browser cannot open on a folder below the profile.
+    const std::string folder = "C:\\windows";
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "OK" : "Cancel");
+        const std::string script = "caption \"Добро пожаловать\" press Next\n"
+                                   "caption \"Лицензионное соглашение\" click 1022 press Next\n"
+                                   "caption \"Информация о пользователе\" type 2047 \"Иван\" press Next\n"
+                                   "caption \"Папка установки\" type 2008 " +
+                                   Quoted(folder + "\\") + " click 1006 leave times 1\n" +
+                                   "match \"Выбор папки для установки\" press " + (confirm ? "OK" : "Cancel") + "\n" +
+                                   "caption \"Папка установки\" press Cancel\n" + "match \"" + kConfirm +
+                                   "\" press 1\n";
+        SetupResult r = RunSetup(m_dist.SetupExe(), "-w", script);
+        EXPECT_EQ(r.exitCode, 1223) << r.driver.error << r.driver.transcriptText;
+        auto browsers = r.Boxes("Выбор папки для установки");
+        ASSERT_EQ(browsers.size(), 1u) << r.driver.transcriptText;
+        // the status line shows the folder it starts on
+        EXPECT_NE(browsers[0]->text.find(folder), std::string::npos) << r.driver.transcriptText;
+        auto pages = r.Boxes("Папка для установки:");
+        ASSERT_EQ(pages.size(), 2u) << r.driver.transcriptText;
+        const TranscriptControl* edit = pages[1]->Control(2008);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text, confirm ? folder : folder + "\\");
+    }
+}
+
 class ShapingMaintenance : public ShapingPagesRun {
 protected:
     void SetUp() override
