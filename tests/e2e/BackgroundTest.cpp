@@ -174,6 +174,24 @@ TEST_F(BackgroundRun, TheBillboardsOfTheSelectedComponentsFollowTheCopy)
     EXPECT_EQ(log.find("blue.bmp"), std::string::npos) << log;
 }
 
+TEST_F(BackgroundRun, AMaintenanceWizardsFinishShowsTheBillboardsOfEverySelectedComponent)
+{
+    WriteBillboardProduct("", "red.bmp\r\n", "green.bmp\r\n", "blue.bmp\r\n");
+    SetupResult first = InstallFirst(Instructions(4, "setup.inf\r\ncore.inf\r\nclient.inf\r\n"));
+    ASSERT_EQ(first.exitCode, 0) << first.driver.transcriptText;
+    // tools added through the pages: the installed components stay selected and keep their pictures
+    SetupResult r = RunSetup(Product("Setup.exe"), "",
+                             "caption \"Добавить/Удалить компоненты\" choose 1005 \"Tools\" key 1005 Space press Next\n"
+                             "caption \"Добавить/Удалить\" press Next\n"
+                             "caption \"Финиш\" press 12325\ndefault press OK\n");
+    ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << RunLog();
+    ASSERT_NE(BackgroundOf(r), nullptr) << r.driver.transcriptText;
+    EXPECT_EQ(FileOrMissing(Product("Tools\\tool.txt")), "tool\r\n");
+    std::string log = RunLog();
+    EXPECT_NE(log.find("Billboards : \"red.bmp\" \"green.bmp\" \"blue.bmp\"\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Billboard \"" + Dist("red.bmp") + "\" shown (30x20)\r\n"), std::string::npos) << log;
+}
+
 TEST_F(BackgroundRun, APeriodKeepsTheFirstBillboardWhileTheFilesAreCopiedQuickly)
 {
     WriteBillboardProduct("BillboardsPeriod=60\r\n", "red.bmp\r\n", "green.bmp\r\n");
