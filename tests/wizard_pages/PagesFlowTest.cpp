@@ -1066,6 +1066,15 @@ TEST(ShapingPagesTest, TheShortcutsFolderIsPickedOrTyped)
                 }
                 EXPECT_EQ(AnsiToUtf8(product.installer.m_linkGroups.front().strText), "Морвален Шлюз");
                 Type(page, IDC_SHELL_LINKS_FOLDER, "Мой\\Шлюз");
+                // A click beside the items leaves no folder selected and the edit as typed.
+                RECT area = {};
+                GetClientRect(tree, &area);
+                const LPARAM beside = MAKELPARAM(area.right / 2, area.bottom - 3);
+                SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, beside);
+                SendMessageA(tree, WM_LBUTTONUP, 0, beside);
+                Pump();
+                EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+                EXPECT_EQ(ItemText(page, IDC_SHELL_LINKS_FOLDER), "Мой\\Шлюз");
                 if (!hideDesktop)
                     Press(page, IDC_DESKTOP_SHORTCUTS);
                 Press(frame, IDC_WIZARD_NEXT);
