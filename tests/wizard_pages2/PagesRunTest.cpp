@@ -266,6 +266,34 @@ TEST_F(ShapingPagesRun, TheFolderBrowserStartsOnTheTypedFolderAndGivesTheChosenO
     }
 }
 
+// Run with a small drive S: of 4 MB (a test of its own): the tools' 5 MB do not fit there.
+TEST_F(ShapingPagesRun, ASelectionThatDoesNotFitKeepsTheComponentsPage)
+{
+    if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR)
+        GTEST_SKIP() << "no small drive S: in this prefix";
+    m_dist.Bytes("Tools\\tool.txt", std::string(5 * 1024 * 1024, 't'));
+    const std::string script = RulesToDestination("S:\\Gate") +
+                               "match \"не существует\" press Yes\n"
+                               "caption \"Тип установки\" click 2004 press Next\n"
+                               "caption \"Компоненты программного продукта\" press Next times 1\n"
+                               "match \"не хватает\" press OK\n"
+                               "caption \"Компоненты программного продукта\" choose 1005 \"Tools\" key 1005 Space "
+                               "press Next\n"
+                               "caption \"Меню и Ярлыки\" press Cancel\n"
+                               "match \"" +
+                               std::string(kConfirm) + "\" press 1\n";
+    SetupResult r = RunSetup(m_dist.SetupExe(), "-w", script);
+    EXPECT_EQ(r.exitCode, 1223) << r.driver.error << r.driver.transcriptText;
+    auto full = r.Boxes("Для установки не хватает доступного места на диске!");
+    ASSERT_EQ(full.size(), 1u) << r.driver.transcriptText;
+    EXPECT_EQ(DescribeButtons(*full[0]), "1:ОК"); // the system's own box, in Russian
+    // the page stayed; without the tools the selection fits and Next goes on
+    auto pages = r.Boxes("Для установки компонента установите");
+    ASSERT_EQ(pages.size(), 2u) << r.driver.transcriptText;
+    EXPECT_EQ(r.Boxes("Введите имя папки").size(), 1u) << r.driver.transcriptText;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+}
+
 class ShapingMaintenance : public ShapingPagesRun {
 protected:
     void SetUp() override
