@@ -213,7 +213,8 @@ void DriveSpaceList::ShowComputation(const Computation& computation)
 
 void DriveSpaceList::Refresh(bool background)
 {
-    if (background) {
+    // Without a window no completion message could reach the list: the answer is computed here.
+    if (background && m_hWnd) {
         if (m_bBusy.load()) {
             // The running computation may predate the latest change: one more follows it.
             m_bRefreshPending = true;

@@ -592,6 +592,18 @@ TEST(DriveSpaceListTest, TheListObjectGoingFirstWaitsForItsWorker)
     EXPECT_EQ(SendMessageA(host.hControl, LVM_DELETEALLITEMS, 0, 0), TRUE);
 }
 
+TEST(DriveSpaceListTest, WithoutAWindowTheAnswerIsComputedAtOnce)
+{
+    SpaceProduct product;
+    DriveSpaceList list;
+    list.SetInstaller(product.installer);
+    list.SetColumns(kDriveColumnAvailable | kDriveColumnRequired);
+    list.Refresh(true);
+    // No worker is left waiting for a window to report to.
+    EXPECT_FALSE(list.IsBusy());
+    EXPECT_TRUE(list.HasEnoughSpace());
+}
+
 TEST(DriveSpaceListTest, ADriveThatCannotBeReadShowsNoFreeSpaceAndMakesTheSelectionNotFit)
 {
     SpaceProduct product;
@@ -672,6 +684,16 @@ TEST(SmallDriveTest, ASelectionThatDoesNotFitAndOneThatDoes)
     WaitUntilComputed(list);
     EXPECT_EQ(CellText(host.hControl, RowOfDrive(host.hControl, 'S'), 2), "0");
     EXPECT_TRUE(list.HasEnoughSpace());
+
+    // A list without a window answers as well.
+    product.installer.SetSelected(true, true);
+    {
+        DriveSpaceList detached;
+        detached.SetInstaller(product.installer);
+        detached.SetColumns(kDriveColumnAvailable | kDriveColumnRequired);
+        detached.Refresh(true);
+        EXPECT_FALSE(detached.HasEnoughSpace());
+    }
 
     // Without the required column the need counts nothing, as on the destination page.
     product.installer.SetSelected(true, true);
