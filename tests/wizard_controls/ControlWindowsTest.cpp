@@ -641,11 +641,10 @@ TEST(DriveSpaceListTest, ADriveThatCannotBeReadShowsNoFreeSpaceAndMakesTheSelect
     product.installer.SetDestinationPath(std::string(root) + "Product");
     product.installer.RebuildDiskSpaceList();
     const LONGLONG required = product.installer.SpaceRequiredOnDrive(device.c_str());
+    ASSERT_GE(required, 3 * 1024 * 1024);
     list.Refresh(false);
-    if (required > 0) {
-        EXPECT_FALSE(list.HasEnoughSpace());
-        EXPECT_EQ(CellText(host.hControl, RowOfDrive(host.hControl, letter), 3), SignedSizeText(-required));
-    }
+    EXPECT_FALSE(list.HasEnoughSpace());
+    EXPECT_EQ(CellText(host.hControl, RowOfDrive(host.hControl, letter), 3), SignedSizeText(-required));
     DefineDosDeviceA(DDD_REMOVE_DEFINITION, device.c_str(), nullptr);
 }
 
