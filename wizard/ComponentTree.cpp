@@ -33,9 +33,8 @@ bool ComponentTree::Attach(HWND treeView, Installer& installer)
     ReplaceWindowProc(treeView, kProcProperty, &ComponentTree::WindowProc);
 
     bool picturesLoaded = false;
-    UniqueBitmap bitmap(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr),
-                                                        MAKEINTRESOURCEA(IDB_COMPONENT_PICTURES), IMAGE_BITMAP, 0, 0,
-                                                        LR_CREATEDIBSECTION)));
+    UniqueBitmap bitmap(static_cast<HBITMAP>(LoadImageA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_COMPONENT_PICTURES), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (bitmap) {
         m_hImages.reset(ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR24 | ILC_MASK, kPictureCount, 0));
         if (m_hImages && ImageList_AddMasked(m_hImages.get(), bitmap.get(), kTransparent) >= 0)
@@ -90,8 +89,7 @@ void ComponentTree::InsertChildren(const Component& parent, HTREEITEM parentItem
             continue;
         }
         std::string text = child->Title().empty() ? child->FileName() : child->Title();
-        const int picture =
-            ComponentPictureOf(child->IsSelected(), child->IsInstalled(), m_pInstaller->m_bMaintenance);
+        const int picture = ComponentPictureOf(child->IsSelected(), child->IsInstalled(), m_pInstaller->m_bMaintenance);
         TVINSERTSTRUCTA insert = {};
         insert.hParent = parentItem;
         insert.hInsertAfter = TVI_LAST;
@@ -165,8 +163,8 @@ void ComponentTree::RefreshItem(HTREEITEM item)
     TVITEMA data = {};
     data.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     data.hItem = item;
-    data.iImage = data.iSelectedImage =
-        ComponentPictureOf(component->IsSelected(), component->IsInstalled(), m_pInstaller->m_bMaintenance);
+    data.iImage = data.iSelectedImage = ComponentPictureOf(component->IsSelected(), component->IsInstalled(),
+                                                           m_pInstaller->m_bMaintenance);
     SendMessageA(m_hWnd, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&data));
 }
 
@@ -296,13 +294,22 @@ bool ComponentTree::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ShowContextMenu(MAKELPARAM(at.x, at.y));
         return true;
     }
-    case WM_CONTEXTMENU: ShowContextMenu(lParam); return true;
+    case WM_CONTEXTMENU:
+        ShowContextMenu(lParam);
+        return true;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDM_SELECT_ALL: SelectAll(); return true;
-        case IDM_SELECT_WITH_CHILDREN: SelectWithChildren(); return true;
-        case IDM_CLEAR_ALL: ClearAll(); return true;
-        default: break;
+        case IDM_SELECT_ALL:
+            SelectAll();
+            return true;
+        case IDM_SELECT_WITH_CHILDREN:
+            SelectWithChildren();
+            return true;
+        case IDM_CLEAR_ALL:
+            ClearAll();
+            return true;
+        default:
+            break;
         }
         break;
     case WM_KEYDOWN:
@@ -325,8 +332,11 @@ bool ComponentTree::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == ' ')
             return true; // not a search for an item beginning with a space
         break;
-    case WM_NCDESTROY: Detach(); break;
-    default: break;
+    case WM_NCDESTROY:
+        Detach();
+        break;
+    default:
+        break;
     }
     return false;
 }

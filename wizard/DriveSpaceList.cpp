@@ -188,8 +188,7 @@ void DriveSpaceList::ShowComputation(const Computation& computation)
         item.iItem = rowIndex;
         item.pszText = const_cast<char*>(row.strLabel.c_str());
         item.iImage = row.nIcon;
-        int inserted =
-            static_cast<int>(SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        int inserted = static_cast<int>(SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
         if (inserted < 0)
             continue;
         std::vector<std::string> cells;
@@ -315,8 +314,11 @@ bool DriveSpaceList::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& res
         result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         return true;
     }
-    case WM_NCDESTROY: Detach(); return false;
-    default: return false;
+    case WM_NCDESTROY:
+        Detach();
+        return false;
+    default:
+        return false;
     }
 }
 

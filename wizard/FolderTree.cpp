@@ -149,7 +149,8 @@ bool FolderTree::InsertItem(const std::string& path, const std::string& text, HT
     insert.item.pszText = const_cast<char*>(text.c_str());
     insert.item.iImage = icon;
     insert.item.iSelectedImage = openIcon;
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(m_hWnd, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageA(m_hWnd, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
     if (item && placeholder) {
         TVINSERTSTRUCTA child = {};
         child.hParent = item;

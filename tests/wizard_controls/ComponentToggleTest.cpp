@@ -59,7 +59,8 @@ struct Product {
     {
         installer.SetSelected(false, true);
         for (const char* name : names)
-            (std::string(name) == "setup" ? static_cast<Component&>(installer) : (*this)[name]).SetSelected(true, false);
+            (std::string(name) == "setup" ? static_cast<Component&>(installer) : (*this)[name])
+                .SetSelected(true, false);
     }
     std::string Selected()
     {
@@ -79,12 +80,13 @@ TEST(ComponentToggleTest, ItemsHangUnderTheirNearestShownAncestor)
         const char* shownParent; // "" for a top item
         const char* top;
     } const cases[] = {
-        {"viewer", "", "viewer"}, {"cmd", "", "cmd"},  {"extra", "", "extra"}, {"net", "", "net"},
+        {"viewer", "", "viewer"}, {"cmd", "", "cmd"},     {"extra", "", "extra"}, {"net", "", "net"},
         {"hub", "net", "net"},    {"leaf", "hub", "net"}, {"deep", "hub", "net"},
     };
     for (const auto& c : cases) {
         Component* parent = ShownParentOf(p[c.component]);
-        EXPECT_EQ(parent ? parent->FileName() : std::string(), *c.shownParent ? std::string(c.shownParent) + ".inf" : "")
+        EXPECT_EQ(parent ? parent->FileName() : std::string(),
+                  *c.shownParent ? std::string(c.shownParent) + ".inf" : "")
             << c.component;
         EXPECT_EQ(TopItemOf(p[c.component])->FileName(), std::string(c.top) + ".inf") << c.component;
     }

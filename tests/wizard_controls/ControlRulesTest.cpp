@@ -72,8 +72,9 @@ TEST(DriveSpaceRulesTest, FloppiesOnlyWhenWanted)
         bool floppies;
         DWORD listed;
     } const cases[] = {
-        {0x7, false, 0x4}, {0x7, true, 0x7}, {0x3, false, 0}, {0x2000004, false, 0x2000004}, {0, true, 0},
-        {0xFFFFFFFF, false, 0xFFFFFFFC},
+        {0x7, false, 0x4}, {0x7, true, 0x7},
+        {0x3, false, 0},   {0x2000004, false, 0x2000004},
+        {0, true, 0},      {0xFFFFFFFF, false, 0xFFFFFFFC},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ListedDriveMask(c.drives, c.floppies), c.listed) << std::hex << c.drives << " " << c.floppies;
@@ -91,8 +92,8 @@ TEST(DriveSpaceRulesTest, EnoughSpaceAndTheDifference)
         {100, 101, false, -1},
         {0, 0, true, 0},
         {0, 1, false, -1},
-        {0, -4096, true, 4096},                      // the selection frees space there
-        {5000000000ULL, 4999999999LL, true, 1},      // beyond 32 bits
+        {0, -4096, true, 4096},                 // the selection frees space there
+        {5000000000ULL, 4999999999LL, true, 1}, // beyond 32 bits
         {4294967296ULL, 4294967297LL, false, -1},
     };
     for (const auto& c : cases) {
@@ -169,9 +170,11 @@ FolderEntry File(const char* name, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE) { 
 TEST(FolderListingTest, FoldersThenFilesEachSortedWithoutRegardToCase)
 {
     const std::vector<FolderEntry> entries = {
-        Folder("."),         Folder(".."),      File("zeta.txt"),  Folder("beta"), Folder("Alpha"),
-        File("Readme.txt"),  Folder("gamma"),   File("alpha.ini"), Folder("BETA2"),
-        File("hidden.sys", FILE_ATTRIBUTE_HIDDEN),
+        Folder("."),      Folder(".."),
+        File("zeta.txt"), Folder("beta"),
+        Folder("Alpha"),  File("Readme.txt"),
+        Folder("gamma"),  File("alpha.ini"),
+        Folder("BETA2"),  File("hidden.sys", FILE_ATTRIBUTE_HIDDEN),
     };
     FolderListing folders = ListingOf(entries, false);
     EXPECT_EQ(folders.folders, (std::vector<std::string>{"Alpha", "beta", "BETA2", "gamma"}));

@@ -130,7 +130,8 @@ struct Product {
 
     Product()
     {
-        Write("setup.inf", "Продукт", "[Components]\r\nviewer.inf=,0\r\ntools.inf=,110\r\nnet.inf=,10\r\nbase.inf=,11\r\n");
+        Write("setup.inf", "Продукт",
+              "[Components]\r\nviewer.inf=,0\r\ntools.inf=,110\r\nnet.inf=,10\r\nbase.inf=,11\r\n");
         Write("viewer.inf", "Просмотр", "");
         Write("tools.inf", "Утилиты", "[Components]\r\ncmd.inf=,10\r\ngui.inf=,10\r\n");
         Write("cmd.inf", "Команды", "");
@@ -292,7 +293,8 @@ TEST(ComponentTreeControlTest, AClickOnThePictureTogglesElsewhereItSelectsADoubl
 
     RECT viewerLabel = {};
     TreeView_GetItemRect(view, viewer, &viewerLabel, TRUE);
-    SendMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON, PointOf(viewerLabel.left + 3, (viewerLabel.top + viewerLabel.bottom) / 2));
+    SendMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 PointOf(viewerLabel.left + 3, (viewerLabel.top + viewerLabel.bottom) / 2));
     PumpMessages();
     EXPECT_TRUE(p.Find("viewer").IsSelected());
     EXPECT_EQ(g_nSelectionChanges, 2);
@@ -307,7 +309,8 @@ TEST(ComponentTreeControlTest, AClickOnThePictureTogglesElsewhereItSelectsADoubl
     EXPECT_TRUE(IsExpanded(view, hub));
 
     // The right button selects what it is on.
-    SendMessageA(view, WM_RBUTTONDOWN, MK_RBUTTON, PointOf(viewerLabel.left + 3, (viewerLabel.top + viewerLabel.bottom) / 2));
+    SendMessageA(view, WM_RBUTTONDOWN, MK_RBUTTON,
+                 PointOf(viewerLabel.left + 3, (viewerLabel.top + viewerLabel.bottom) / 2));
     EXPECT_EQ(TreeView_GetSelection(view), viewer);
 }
 
@@ -383,7 +386,7 @@ TEST(ComponentTreeControlTest, TheMenuAndThePicturesAsTheProgramCarriesThem)
     EXPECT_EQ(GetPixel(dc, 17, 17), RGB(255, 0, 255));
     EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(dc, 18 + 8, 9), RGB(255, 255, 255)); // the empty box
-    EXPECT_NE(GetPixel(dc, 8, 11), RGB(255, 255, 255));    // the check mark
+    EXPECT_NE(GetPixel(dc, 8, 11), RGB(255, 255, 255));     // the check mark
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);
@@ -487,7 +490,8 @@ struct SpaceProduct {
 
     SpaceProduct()
     {
-        dir.WriteAnsi("setup.inf", std::string(kHeader) + "[Settings]\r\nTitle=\"П\"\r\n[Components]\r\napp.inf=App,0\r\n");
+        dir.WriteAnsi("setup.inf",
+                      std::string(kHeader) + "[Settings]\r\nTitle=\"П\"\r\n[Components]\r\napp.inf=App,0\r\n");
         dir.WriteAnsi("app.inf", std::string(kHeader) + "[DestinationDirs]\r\nDefaultDestDir=65600\r\n"
                                                         "[DefaultInstall]\r\nCopyFiles=@big.dat\r\n");
         dir.WriteBytes("big.dat", std::string(3 * 1024 * 1024 + 100, 'b'));

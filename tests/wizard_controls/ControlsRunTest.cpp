@@ -157,7 +157,8 @@ TEST_F(ControlsRun, SpaceInTheTreeChangesTheSelectionTheDriveListAndWhatIsInstal
 
 TEST_F(ControlsRun, MaintenancePicturesAndARemovalChosenInTheTree)
 {
-    SetupResult first = InstallFirst(Instructions(4, "setup.inf\r\ncore.inf\r\narchive.inf\r\nmode.inf\r\nfast.inf\r\n"));
+    SetupResult first = InstallFirst(
+        Instructions(4, "setup.inf\r\ncore.inf\r\narchive.inf\r\nmode.inf\r\nfast.inf\r\n"));
     ASSERT_EQ(first.exitCode, 0) << first.driver.transcriptText << FailedRunsLog();
     ASSERT_EQ(FileOrMissing(Product("Archive\\archive.dat")).size(), 2u * 1024 * 1024);
 
