@@ -3,21 +3,18 @@
 # a fresh prefix drawn by Wine's X11 driver under Xvfb, so that the pictures show the boxes as
 # the user sees them (Russian texts included). Pictures land as BMP files, and as PNG as well when
 # ImageMagick's convert is there.
-# Usage: tools/box-pictures.sh [-b build-dir] [-s answers.txt] [-m] <output-folder> [-- <program.exe> [args...]]
+# Usage: tools/box-pictures.sh [-b build-dir] [-s answers.txt] <output-folder> [-- <program.exe> [args...]]
 #   Without a program: the interactive run of the sample product's setup.exe (its distribution
-#   is made as tools/demo.sh makes it); with -m the sample is installed silently first and the
-#   run is the maintenance of the setup copy in its product folder. The answers (the driver's
-#   script) default to pressing the default button of every box.
+#   is made as tools/demo.sh makes it). The answers (the driver's script) default to pressing
+#   the default button of every box.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/i686"
 answers=""
-maintenance=0
-while getopts "b:s:m" option; do
+while getopts "b:s:" option; do
   case "$option" in
     b) build="$(cd "$OPTARG" && pwd)" ;;
     s) answers="$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG")" ;;
-    m) maintenance=1 ;;
     *) sed -n '2,10p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -54,11 +51,6 @@ if [ $# -eq 0 ]; then
   cp "$build/tools/rediststandin/rediststandin.exe" "$work/cab/cabprog.exe"
   (cd "$work/cab" && gcab -c -n "$dist/redist1.cab" cabprog.exe)
   program=('C:\Distribution\setup.exe')
-  if [ $maintenance = 1 ]; then
-    programs='C:\Program Files\Morvalen\Gate'
-    [ -d "$WINEPREFIX/drive_c/Program Files (x86)" ] && programs='C:\Program Files (x86)\Morvalen\Gate'
-    program=("$programs\Setup.exe")
-  fi
 else
   program=("$@")
 fi
@@ -69,12 +61,7 @@ fi
 
 rm -f "$out"/*.bmp "$out"/*.png
 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
-  driver="$1"; answers="$2"; out="$3"; work="$4"; maintenance="$5"; shift 5
-  if [ "$maintenance" = 1 ]; then
-    printf "default press Cancel\n" > "$work/silent.txt"
-    wine "$driver" --script "$(winepath -w "$work/silent.txt")" --timeout 300 -- \
-      "C:\\Distribution\\setup.exe" -a silent.ini -r >/dev/null 2>&1 || true
-  fi
+  driver="$1"; answers="$2"; out="$3"; work="$4"; shift 4
   # A program given by its Unix path runs from there. (No Wine process may start before this
   # session: one without the X display would leave a desktop that cannot draw.)
   program="$1"; shift
@@ -82,7 +69,7 @@ xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   set -- "$program" "$@"
   wine "$driver" --script "$(winepath -w "$answers")" --transcript "$(winepath -w "$work/transcript.txt")" \
     --pictures "$(winepath -w "$out")" --timeout 600 -- "$@"
-' _ "$driver" "$answers" "$out" "$work" "$maintenance" "${program[@]}" || true
+' _ "$driver" "$answers" "$out" "$work" "${program[@]}" || true
 cp "$work/transcript.txt" "$out/transcript.txt"
 if command -v convert >/dev/null; then
   for picture in "$out"/*.bmp; do
