@@ -9,6 +9,7 @@
 #include "engine/RunRecovery.h"
 #include "integration/LogonSteps.h"
 #include "resources/resource.h"
+#include "wizard/BackgroundWindow.h"
 #include "wizard/CompletionDialog.h"
 #include "wizard/PageSets.h"
 #include "wizard/WizardSheet.h"
@@ -263,6 +264,8 @@ int CSetupApp::RunWizard(WizardKind kind)
     return ::RunWizard(in, in.m_hWnd, std::move(pages), [this](HWND frame) {
         m_hWizard = frame;
         m_boxes.SetOwner(frame ? frame : m_installer.m_hWnd);
+        if (m_pBackground)
+            m_pBackground->SetWizard(frame);
     });
 }
 
@@ -277,6 +280,7 @@ void CSetupApp::InteractiveSetup()
         if (IsSafeMode())
             title += " : [SAFE MODE]";
         SetMessageCaption(title);
+        CreateBackgroundWindow(title);
     }
     // The boxes belong to the run's top window (none until the background window exists).
     m_boxes.SetOwner(in.m_hWnd);
@@ -300,6 +304,7 @@ void CSetupApp::InteractiveSetup()
                 firstInstallation = true;
             } else {
                 m_nExitCode = kExitCancelled;
+                DestroyBackgroundWindow();
                 return;
             }
         }
@@ -317,16 +322,64 @@ void CSetupApp::InteractiveSetup()
         log.Write(text).EndLine();
         AskRun(text, MB_OK, MB_ICONERROR, 0, IDS_PREVIOUS_INSTALLATION_NOT_FOUND);
         m_nExitCode = kExitCancelled;
+        DestroyBackgroundWindow();
         return;
     }
 
     if (startNow || result == kWizardFinished) {
+        PrepareBillboards();
         StartInstallThread();
     } else if (result == kWizardCancelled) {
         m_nExitCode = kExitCancelled;
     } else {
         AskRun("Internal Error: WIZARD failed !", MB_OK, MB_ICONERROR);
     }
+    if (!m_hWorkerThread)
+        DestroyBackgroundWindow();
+}
+
+void CSetupApp::CreateBackgroundWindow(const std::string& title)
+{
+    Installer& in = m_installer;
+    auto window = std::make_unique<BackgroundWindow>(in.m_log);
+    if (!window->Create())
+        return; // the run goes on without it, as with -w
+    window->ReadBackgroundSettings(in);
+    window->SetCaption(title);
+    // Whoever closes it, nothing of the run may go on using it.
+    HWND handle = window->Window();
+    window->SetDestroyedHandler([this, handle]() {
+        if (MainWindow() == handle)
+            SetMainWindow(nullptr);
+        if (m_installer.m_hWnd == handle)
+            m_installer.m_hWnd = nullptr;
+        m_boxes.SetOwner(m_hWizard);
+    });
+    in.m_hWnd = window->Window();
+    SetMainWindow(window->Window());
+    ShowWindow(window->Window(), SW_SHOW);
+    UpdateWindow(window->Window());
+    in.m_log.Printf("Background window \"%s\" shown\n", title.c_str());
+    m_pBackground = std::move(window);
+}
+
+void CSetupApp::DestroyBackgroundWindow()
+{
+    if (!m_pBackground)
+        return;
+    m_pBackground->Destroy();
+    m_pBackground.reset();
+}
+
+void CSetupApp::PrepareBillboards()
+{
+    if (!m_pBackground || !m_pBackground->Window())
+        return;
+    Installer& in = m_installer;
+    m_pBackground->SetBillboardSearchPath(in.m_strSourcePath);
+    m_pBackground->SetBillboardSearchPath(in.m_workFolder.Path());
+    m_pBackground->BuildBillboardList(in);
+    m_pBackground->SetCloseAllowed(false);
 }
 
 bool CSetupApp::StartInstallThread()
@@ -369,9 +422,15 @@ void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
     if (wParam != 1 || !m_hWorkerThread)
         return;
     WaitForSingleObject(m_hWorkerThread.get(), INFINITE);
+    if (m_pBackground)
+        m_pBackground->StopBillboards();
     DWORD code = 0;
     GetExitCodeThread(m_hWorkerThread.get(), &code);
     m_hWorkerThread.reset();
+    if (m_installer.m_hWnd) {
+        SetWindowPos(m_installer.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(m_installer.m_hWnd);
+    }
     int result = static_cast<int>(code);
     if (result == 0) {
         m_nExitCode = 0;
@@ -390,7 +449,8 @@ void CSetupApp::OnInstallFinished(WPARAM wParam, LPARAM)
         error.nIcon = MB_ICONWARNING;
         RunPrompt().Ask(error);
     }
-    // No background window to close: end the message loop directly.
+    DestroyBackgroundWindow();
+    // The window's end is not the loop's: a run without one (-w) ends its loop the same way.
     Quit();
 }
 

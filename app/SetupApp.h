@@ -7,7 +7,10 @@
 #include "app/win/WinApp.h"
 #include "engine/Installer.h"
 
+#include <memory>
 #include <string>
+
+class BackgroundWindow;
 
 // Thread message by which the installation worker reports its end (wParam 1).
 const UINT WM_SETUP_INSTALL_FINISHED = WM_USER + 5;
@@ -55,6 +58,11 @@ private:
     // Binds the common controls (comctl32) on the first call; only a run that shows windows needs them.
     void InitCommonControlsOnce();
     int RunWizard(WizardKind kind);
+    // The full-screen window behind the wizard and the installation, the run's main window.
+    void CreateBackgroundWindow(const std::string& title);
+    void DestroyBackgroundWindow();
+    // What the window shows while the files are copied, before the installation starts.
+    void PrepareBillboards();
     bool StartInstallThread();
     void OnInstallFinished(WPARAM wParam, LPARAM lParam);
     // After a successful run: the completion dialog and, when the user asks, the readme.
@@ -89,5 +97,7 @@ private:
     int m_nExitCode = kExitCancelled;
     UniqueHandle m_hWorkerThread;
     bool m_bRebootAllowed = true;
+    // Gone before the installer, whose log and window handle it uses.
+    std::unique_ptr<BackgroundWindow> m_pBackground;
     HANDLE m_hMainMutex = nullptr; // held until the process ends
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <setupapi.h>
 #include <winsvc.h>
 
@@ -104,6 +105,12 @@ struct GdiObjectTraits {
     static void Close(T h) { DeleteObject(h); }
 };
 
+struct ImageListTraits {
+    static HIMAGELIST Invalid() { return nullptr; }
+    static bool IsValid(HIMAGELIST h) { return h != nullptr; }
+    static void Close(HIMAGELIST h) { ImageList_Destroy(h); }
+};
+
 using UniqueHandle = UniqueResource<HANDLE, KernelHandleTraits>;
 using UniqueFile = UniqueResource<HANDLE, FileHandleTraits>;
 using UniqueFindHandle = UniqueResource<HANDLE, FindHandleTraits>;
@@ -116,6 +123,7 @@ using UniqueFileQueue = UniqueResource<HSPFILEQ, FileQueueTraits>;
 using UniqueQueueCallbackContext = UniqueResource<PVOID, QueueCallbackContextTraits>;
 using UniqueFont = UniqueResource<HFONT, GdiObjectTraits<HFONT>>;
 using UniqueBitmap = UniqueResource<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using UniqueImageList = UniqueResource<HIMAGELIST, ImageListTraits>;
 
 // Both handles CreateProcess hands back. The thread handle is seldom wanted: closeThread() lets it go early.
 class UniqueProcessInformation {

@@ -12,6 +12,14 @@
 #define IDB_SIDE_PICTURE                        141
 #define IDB_FINISH_PICTURE                      133
 
+// The component tree's item pictures (six of 18 x 18 pixels, magenta transparent) and its
+// context menu with its commands.
+#define IDB_COMPONENT_PICTURES                  134
+#define IDM_COMPONENT_MENU                      108
+#define IDM_SELECT_WITH_CHILDREN                32789
+#define IDM_SELECT_ALL                          32790
+#define IDM_CLEAR_ALL                           32791
+
 // Dialog templates: the wizard frame, its pages (the template id is also the page's id for
 // jumps) and the small dialogs of an interactive run.
 #define IDD_ABOUT                               100
@@ -58,6 +66,29 @@
 #define IDC_FINISH_HEADING                      1033
 #define IDC_FINISH_PROMPT                       1032
 
+// Controls of the destination, setup type, components, shortcuts and maintenance pages. The drive
+// list has one id on both pages that show one.
+#define IDC_DESTINATION_PATH                    2008
+#define IDC_DESTINATION_BROWSE                  1006
+#define IDC_DRIVE_LIST                          2017
+#define IDC_SETUP_TYPE_GROUP                    2007
+#define IDC_SETUP_TYPICAL                       2002
+#define IDC_SETUP_MINIMAL                       2003
+#define IDC_SETUP_CUSTOM                        2004
+#define IDC_SETUP_TYPICAL_TEXT                  1037
+#define IDC_SETUP_MINIMAL_TEXT                  1038
+#define IDC_SETUP_CUSTOM_TEXT                   1039
+#define IDC_COMPONENTS_HEADING                  1010
+#define IDC_COMPONENT_TREE                      1005
+#define IDC_SHELL_LINKS_FOLDER                  1015
+#define IDC_FOLDER_TREE                         1014
+#define IDC_DESKTOP_SHORTCUTS                   1018
+#define IDC_MAINTENANCE_ADD_REMOVE              2032
+#define IDC_MAINTENANCE_REINSTALL               2033
+#define IDC_MAINTENANCE_REMOVE_ALL              2034
+#define IDC_MAINTENANCE_ADD_REMOVE_TEXT         1035
+#define IDC_MAINTENANCE_REMOVE_ALL_TEXT         1036
+
 // Controls of the small dialogs.
 #define IDC_ABOUT_VERSION                       1027
 #define IDC_COMPLETION_MESSAGE                  1029
@@ -65,7 +96,7 @@
 
 // Range of the string table numbers (not every number is used).
 #define IDS_FIRST                               101
-#define IDS_LAST                                174
+#define IDS_LAST                                175
 
 #define IDS_ABOUT_MENU_ITEM                     101
 #define IDS_COLUMN_DRIVE                        104
@@ -132,6 +163,7 @@
 #define IDS_DEVICE_NOT_FOUND                    171
 #define IDS_INSTALLATION_ERROR                  173
 #define IDS_UNSAFE_DESTINATION                  174
+#define IDS_BAD_START_MENU_FOLDER               175
 
 // The progress window of the folder rights: template 148, the item being worked on in 1041.
 #define IDD_RIGHTS_PROGRESS                     148

@@ -131,7 +131,7 @@ show_system
 show_actions
 show_log "$product/Setup.log" 25
 
-run "Maintenance: add/remove from the product folder (drops the manual and the logon component)" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a addremove.ini -r
+run "Maintenance: add/remove from the product folder (drops the manual, the USB reader and the logon component)" 'C:\Program Files (x86)\Morvalen\Gate\Setup.exe' -a addremove.ini -r
 show_product
 show_entry
 show_system

@@ -1,10 +1,15 @@
 #include "wizard/PageSets.h"
 
 #include "engine/Installer.h"
+#include "wizard/ComponentsPage.h"
+#include "wizard/DestinationPage.h"
 #include "wizard/FinishPage.h"
 #include "wizard/LicensePage.h"
+#include "wizard/MaintenancePage.h"
 #include "wizard/ProgramsPage.h"
 #include "wizard/RegistrationPage.h"
+#include "wizard/SetupTypePage.h"
+#include "wizard/ShellLinksPage.h"
 #include "wizard/TuningPage.h"
 #include "wizard/UserInfoPage.h"
 #include "wizard/WelcomePage.h"
@@ -19,6 +24,10 @@ std::vector<std::unique_ptr<WizardPage>> MakeFirstInstallationPages(Installer& i
         pages.push_back(std::make_unique<RegistrationPage>(installer));
     if (installer.FindLine("Settings", "Tuning"))
         pages.push_back(std::make_unique<TuningPage>(installer));
+    pages.push_back(std::make_unique<DestinationPage>(installer));
+    pages.push_back(std::make_unique<SetupTypePage>(installer));
+    pages.push_back(std::make_unique<ComponentsPage>(installer));
+    pages.push_back(std::make_unique<ShellLinksPage>(installer));
     pages.push_back(std::make_unique<ProgramsPage>(installer));
     pages.push_back(std::make_unique<FinishPage>(installer));
     return pages;
@@ -26,9 +35,9 @@ std::vector<std::unique_ptr<WizardPage>> MakeFirstInstallationPages(Installer& i
 
 std::vector<std::unique_ptr<WizardPage>> MakeMaintenancePages(Installer& installer)
 {
-    // Until the maintenance page offers its choices, maintenance reinstalls what is installed.
-    installer.m_nSetupType = kSetupReinstall;
     std::vector<std::unique_ptr<WizardPage>> pages;
+    pages.push_back(std::make_unique<MaintenancePage>(installer));
+    pages.push_back(std::make_unique<ComponentsPage>(installer));
     pages.push_back(std::make_unique<FinishPage>(installer));
     return pages;
 }

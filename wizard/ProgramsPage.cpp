@@ -34,13 +34,6 @@ ProgramsPage::ProgramsPage(Installer& installer) : WizardPage(installer, IDD_PRO
 {
 }
 
-void ProgramsPage::LoadPageSettings(InfFile& script)
-{
-    WizardPage::LoadPageSettings(script);
-    if (!HasDisplayedPrograms(*m_pInstaller))
-        SetSkipped(true);
-}
-
 bool ProgramsPage::OnCreatePage()
 {
     HWND list = Item(IDC_PROGRAMS_LIST);

@@ -6,8 +6,6 @@ class ProgramsPage : public WizardPage {
 public:
     explicit ProgramsPage(Installer& installer);
 
-    // Hidden as well when no program of the list asks to be shown.
-    void LoadPageSettings(InfFile& script) override;
     bool OnCreatePage() override;
     void OnSetActive() override;
 };

@@ -91,7 +91,7 @@ TEST(ResourceStrings, ExactlyTheKnownNumbersArePresent)
         EXPECT_GE(e.id, static_cast<unsigned>(IDS_FIRST));
         EXPECT_LE(e.id, static_cast<unsigned>(IDS_LAST));
     }
-    EXPECT_EQ(65u, expected.size());
+    EXPECT_EQ(66u, expected.size());
     for (unsigned id = IDS_FIRST; id <= IDS_LAST; ++id) {
         bool present = !LoadW(id).empty();
         EXPECT_EQ(expected.count(id) != 0, present) << "string " << id;

@@ -156,7 +156,8 @@ TEST_F(WizardRun, ContinueInTheConfirmationKeepsTheWizardOpen)
 
 class WizardMaintenance : public WizardRun {
 protected:
-    // An installed product with a damaged file for a reinstall to put right.
+    // An installed product of the core and the client, with a damaged file (a run that adds or
+    // removes components leaves it so).
     void Install(const std::string& extraSettings)
     {
         WriteProduct(m_dist, "", extraSettings);
@@ -166,7 +167,7 @@ protected:
     }
 };
 
-TEST_F(WizardMaintenance, FinishAloneReinstallsAndEndsWithTheCompletionDialog)
+TEST_F(WizardMaintenance, AComponentAddedThroughThePagesEndsWithTheCompletionDialog)
 {
     struct {
         const char* name;
@@ -178,18 +179,33 @@ TEST_F(WizardMaintenance, FinishAloneReinstallsAndEndsWithTheCompletionDialog)
     };
     for (const auto& c : cases) {
         Install(c.settings);
-        SetupResult r = RunSetup(Product("Setup.exe"), "-w",
-                                 "caption \"Финиш\" press 12325\nmatch \"" + std::string(kCompleted) + "\" press OK\n");
+        SetupResult r = RunSetup(
+            Product("Setup.exe"), "-w",
+            "caption \"Добавить/Удалить компоненты\" choose 1005 \"Tools\" key 1005 Space press Next\n"
+            "caption \"Добавить/Удалить\" press Next\n"
+            "caption \"Финиш\" press 12325\nmatch \"" +
+                std::string(kCompleted) + "\" press OK\n");
         const int notepads = EndNotepads();
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.driver.transcriptText << FailedRunsLog();
-        ASSERT_GE(r.driver.transcript.boxes.size(), 2u) << c.name << "\n" << r.driver.transcriptText;
-        // one page: Finish, named done, in Next's place; Next is there but not to be pressed
-        const TranscriptBox& wizard = r.driver.transcript.boxes[0];
+        ASSERT_GE(r.driver.transcript.boxes.size(), 4u) << c.name << "\n" << r.driver.transcriptText;
+        // the maintenance page first: only Next
+        const TranscriptBox& choice = r.driver.transcript.boxes[0];
+        EXPECT_EQ(choice.caption, "Добавить/Удалить") << c.name;
+        EXPECT_EQ(DescribeButtons(choice), "12323:< Назад|12324: Далее >|2:Отмена") << c.name;
+        EXPECT_NE(r.driver.transcript.boxes[1].caption.find("Добавить/Удалить компоненты"), std::string::npos)
+            << c.name;
+        // the summary, its Finish named done in Next's place
+        auto summaries = r.Boxes("Выбран тип установки");
+        ASSERT_EQ(summaries.size(), 1u) << c.name << "\n" << r.driver.transcriptText;
+        const TranscriptBox& wizard = *summaries[0];
         EXPECT_EQ(wizard.caption, "Финиш") << c.name;
         std::string buttons = DescribeButtons(wizard);
         EXPECT_NE(buttons.find("12325:Готово"), std::string::npos) << c.name << ": " << buttons;
         EXPECT_EQ(buttons.find("12324:"), std::string::npos) << c.name << ": " << buttons;
-        EXPECT_NE(wizard.text.find("Установить снова"), std::string::npos) << c.name << ": " << wizard.text;
+        EXPECT_NE(wizard.text.find("Добавить/Удалить\r\nПапка для установки"), std::string::npos)
+            << c.name << ": " << wizard.text;
+        EXPECT_NE(wizard.text.find("Устанавливаемые компоненты: \r\n\tTools"), std::string::npos)
+            << c.name << ": " << wizard.text;
 
         auto completions = r.Boxes(kCompleted);
         ASSERT_EQ(completions.size(), 1u) << c.name << "\n" << r.driver.transcriptText;
@@ -197,12 +213,13 @@ TEST_F(WizardMaintenance, FinishAloneReinstallsAndEndsWithTheCompletionDialog)
         EXPECT_EQ(completion.caption, "Установка") << c.name;
         EXPECT_EQ(DescribeButtons(completion), "1:OK") << c.name;
 
-        // the reinstall put the damaged file right
-        EXPECT_EQ(FileOrMissing(Product("Core\\core.dat")), ProductFiles::kCoreData) << c.name;
+        // the component came, the others stayed as they were
+        EXPECT_EQ(FileOrMissing(Product("Tools\\tool.txt")), "tool\r\n") << c.name;
+        EXPECT_EQ(FileOrMissing(Product("Client\\client.dat")), ProductFiles::kClientData) << c.name;
         std::string log = ReadAnsiText(Product("Setup.log"));
         EXPECT_NE(log.find("Wizard: maintenance page set\r\n"), std::string::npos) << c.name;
         EXPECT_NE(log.find("OnInitDialog()::Maintenance = 1\r\n"), std::string::npos) << c.name;
-        EXPECT_NE(log.find("Installation type is Установить снова"), std::string::npos) << c.name << "\n" << log;
+        EXPECT_NE(log.find("Installation type is Добавить/Удалить"), std::string::npos) << c.name << "\n" << log;
         // the offer, there and ticked only with a readme, opened the installed one through the shell
         const std::string opened = "Opening the readme file \"" + Product("readme.txt") + "\"";
         EXPECT_EQ(log.find(opened) != std::string::npos, c.readme) << c.name << "\n" << log;

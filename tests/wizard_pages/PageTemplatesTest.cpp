@@ -178,6 +178,22 @@ const Kind kEdit1 = {kEdit, 0, 0, WS_VISIBLE | WS_BORDER | WS_TABSTOP, ES_PASSWO
 const Kind kPassword = {kEdit, 0, 0, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_PASSWORD, ES_MULTILINE};
 const Kind kSummaryEdit = {kEdit, 0, 0, WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, ES_PASSWORD};
 const Kind kReportList = {L"SysListView32", LVS_TYPEMASK, LVS_REPORT, WS_VISIBLE | WS_BORDER | LVS_SINGLESEL, 0};
+const Kind kDriveList = {L"SysListView32", LVS_TYPEMASK, LVS_REPORT,
+                         WS_VISIBLE | WS_BORDER | LVS_SINGLESEL | LVS_NOSORTHEADER, 0};
+const Kind kComponentTree = {L"SysTreeView32", 0, 0, WS_VISIBLE | TVS_HASLINES | TVS_LINESATROOT | TVS_NOTOOLTIPS,
+                             TVS_HASBUTTONS};
+const Kind kFolderTree = {L"SysTreeView32", 0, 0,
+                          WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_FULLROWSELECT |
+                              TVS_DISABLEDRAGDROP,
+                          0};
+const Kind kHiddenRadio = {kButton, BS_TYPEMASK, BS_AUTORADIOBUTTON, 0, WS_VISIBLE};
+const Kind kHiddenDisabledRadio = {kButton, BS_TYPEMASK, BS_AUTORADIOBUTTON, WS_DISABLED, WS_VISIBLE};
+const Kind kHiddenDisabledText = {kStatic, SS_TYPEMASK, SS_LEFT, WS_DISABLED, WS_VISIBLE};
+const Kind kGroupBox = {kButton, BS_TYPEMASK, BS_GROUPBOX, WS_VISIBLE, 0};
+const Kind kCheckBox = {kButton, BS_TYPEMASK, BS_AUTOCHECKBOX, WS_VISIBLE | WS_TABSTOP, 0};
+const Kind kPushButton = {kButton, BS_TYPEMASK, BS_PUSHBUTTON, WS_VISIBLE | WS_TABSTOP, 0};
+const Kind kEtchedLine = {kStatic, SS_TYPEMASK, SS_ETCHEDHORZ, WS_VISIBLE, 0};
+const Kind kHiddenEtchedLine = {kStatic, SS_TYPEMASK, SS_ETCHEDHORZ, 0, WS_VISIBLE};
 
 struct ExpectedControl {
     int nId;
@@ -254,6 +270,62 @@ const ExpectedPage kPages[] = {
       {IDC_FINISH_HEADING, &kCentredText, "Подготовка завершена.", 7, 7, 276, 23},
       {IDC_FINISH_PROMPT, &kCentredText, "Если Вы уверены  в выбранных Вами настройках, нажмите кнопку \"%s\".", 7, 163,
        276, 25}}},
+    {IDD_DESTINATION,
+     290,
+     195,
+     {{-1, &kText, "&Папка для установки:", 10, 25, 132, 8},
+      {IDC_DESTINATION_PATH, &kEdit1, "", 10, 39, 245, 14},
+      {IDC_DESTINATION_BROWSE, &kPushButton, "...", 260, 39, 18, 14},
+      {-1, &kText, "&Доступные диски:", 10, 60, 63, 8},
+      {IDC_DRIVE_LIST, &kDriveList, "", 10, 72, 268, 115}}},
+    {IDD_SETUP_TYPE,
+     290,
+     195,
+     {{IDC_SETUP_TYPE_GROUP, &kGroupBox, "Выберите тип установки", 12, 14, 265, 168},
+      {IDC_SETUP_TYPICAL, &kRadio, "&Типичная", 17, 31, 150, 10},
+      {IDC_SETUP_MINIMAL, &kHiddenRadio, "&Минимальная", 17, 79, 150, 10},
+      {IDC_SETUP_CUSTOM, &kRadio, "&Выборочная", 17, 79, 150, 10},
+      {IDC_SETUP_TYPICAL_TEXT, &kText,
+       "Рекомендован для большинства пользователей. Устанавливает наиболее популярные компоненты.", 29, 45, 245, 18},
+      {IDC_SETUP_MINIMAL_TEXT, &kHiddenText,
+       "Для компьютеров с минимально доступным местом на жёстком диске. Устанавливаются только необходимые файлы.", 29,
+       94, 245, 16},
+      {IDC_SETUP_CUSTOM_TEXT, &kText,
+       "Рекомендуется для опытных пользователей. Включает типичную установку и возможность добавления или удаления "
+       "компонент.",
+       29, 94, 237, 21},
+      {-1, &kEtchedLine, "", 29, 66, 221, 1},
+      {-1, &kHiddenEtchedLine, "", 29, 122, 220, 1}}},
+    {IDD_COMPONENTS,
+     290,
+     195,
+     {{IDC_COMPONENTS_HEADING, &kText,
+       "Для установки компонента установите напротив него метку, для удаления снимите его метку.", 15, 7, 258, 19},
+      {IDC_COMPONENT_TREE, &kComponentTree, "", 18, 32, 252, 86},
+      {IDC_DRIVE_LIST, &kDriveList, "", 15, 127, 258, 64},
+      {-1, &kEtchedFrame, "", 15, 28, 258, 93}}},
+    {IDD_SHELL_LINKS,
+     290,
+     195,
+     {{IDC_SHELL_LINKS_FOLDER, &kEdit1, "", 14, 14, 266, 14},
+      {IDC_FOLDER_TREE, &kFolderTree, "", 14, 42, 266, 137},
+      {-1, &kText, "Введите имя папки \"Старт меню\", в которой будут содержаться ярлыки", 14, 2, 246, 8},
+      {-1, &kText, "Доступные папки в \"Старт меню\"", 14, 32, 116, 8},
+      {IDC_DESKTOP_SHORTCUTS, &kCheckBox, "Создавать ярлыки на Рабочем столе", 133, 179, 147, 13}}},
+    {IDD_MAINTENANCE,
+     290,
+     195,
+     {{IDC_MAINTENANCE_ADD_REMOVE, &kRadio, "&Добавить/Удалить компоненты", 15, 30, 150, 10},
+      {IDC_MAINTENANCE_REINSTALL, &kHiddenDisabledRadio, "&Переустановить", 15, 138, 150, 10},
+      {IDC_MAINTENANCE_REMOVE_ALL, &kRadio, "&Удалить все компоненты", 15, 81, 150, 10},
+      {-1, &kGroupBox, "Выберите тип установки", 7, 10, 271, 173},
+      {IDC_MAINTENANCE_ADD_REMOVE_TEXT, &kText,
+       "Добавить новые компоненты или удалить установленные компоненты данной установки.", 27, 46, 240, 18},
+      {-1, &kEtchedLine, "", 21, 68, 221, 1},
+      {-1, &kHiddenDisabledText, "Повторить последнюю установку для восстановления отсутствующих файлов и настроек.",
+       27, 154, 240, 21},
+      {-1, &kHiddenEtchedLine, "", 21, 122, 222, 1},
+      {IDC_MAINTENANCE_REMOVE_ALL_TEXT, &kText, "Удалить все ранее установленные компоненты.", 27, 97, 240, 10}}},
 };
 
 TEST(PageTemplatesTest, EveryPageHasItsControlsAsLaidOut)
@@ -302,7 +374,7 @@ INT_PTR CALLBACK PlainDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 // Every page's template makes a window (the list view's class registered first).
 TEST(PageTemplatesTest, EveryPageTemplateMakesAWindow)
 {
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&classes));
     HWND parent = CreateWindowExA(0, "STATIC", "pages", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
