@@ -35,15 +35,7 @@ sed -i 's/^"Graphics"="null"/"Graphics"="x11"/' "$WINEPREFIX/user.reg"
 printf '\n[Software\\\\Wine\\\\X11 Driver]\n"Managed"="N"\n' >> "$WINEPREFIX/user.reg"
 
 dist="$WINEPREFIX/drive_c/Distribution"
-"$root/tools/make-distribution.sh" "$root/sample" "$dist" "$build/bin/setup.exe"
-mkdir -p "$dist/Logon" "$dist/redist" "$work/cab"
-cp "$build/tools/servicestandin/servicestandin.exe" "$dist/Core/gatesvc.exe"
-cp "$build/tools/comstandin/comstandin.dll" "$dist/Client/gategrid.ocx"
-cp "$build/tools/loginstandin/load_kov.dll" "$dist/Logon/load_kov.dll"
-cp "$build/tools/modulestandin/modulestandin.exe" "$dist/Core/KestrelSrv.exe"
-cp "$build/tools/rediststandin/rediststandin.exe" "$dist/redist/runtime.exe"
-cp "$build/tools/rediststandin/rediststandin.exe" "$work/cab/cabprog.exe"
-(cd "$work/cab" && gcab -c -n "$dist/redist1.cab" cabprog.exe)
+"$root/tools/make-sample-distribution.sh" "$build" "$dist"
 printf 'default press Cancel\n' > "$work/cancel.txt"
 rm -f "$out"/frame-*.png
 

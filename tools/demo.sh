@@ -19,18 +19,8 @@ prefix="$work/prefix"
 cp -a "$root/build/wine-template" "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
 dist="$prefix/drive_c/Distribution"
-"$root/tools/make-distribution.sh" "$root/sample" "$dist" "$build/bin/setup.exe"
-# The product's programs are stand-ins of the project's own: a service, a COM control, a logon loader.
-mkdir -p "$dist/Logon"
-cp "$build/tools/servicestandin/servicestandin.exe" "$dist/Core/gatesvc.exe"
-cp "$build/tools/comstandin/comstandin.dll" "$dist/Client/gategrid.ocx"
-cp "$build/tools/loginstandin/load_kov.dll" "$dist/Logon/load_kov.dll"
-cp "$build/tools/modulestandin/modulestandin.exe" "$dist/Core/KestrelSrv.exe"
-# Redistributables: one in the redist folder, one packed in redist1.cab.
-mkdir -p "$dist/redist" "$work/cab"
-cp "$build/tools/rediststandin/rediststandin.exe" "$dist/redist/runtime.exe"
-cp "$build/tools/rediststandin/rediststandin.exe" "$work/cab/cabprog.exe"
-(cd "$work/cab" && gcab -c -n "$dist/redist1.cab" cabprog.exe) || exit 1
+# The product's programs are stand-ins of the project's own.
+"$root/tools/make-sample-distribution.sh" "$build" "$dist" || exit 1
 echo "=============== Checking the distribution before it is installed ==============="
 echo "\$ checkdist.exe C:\\Distribution --instructions silent.ini --instructions addremove.ini --instructions remove.ini"
 # Its findings name the scripts' own texts, in code page 1251.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -157,6 +158,20 @@ TEST(CheckSample, TheSampleIsClean)
     EXPECT_EQ(run.lines, (std::vector<std::string>{"checkdist: 0 error(s), 0 warning(s)"})) << Describe(run);
 }
 
+// The 1-based line of the sample script `file` that holds only `text` (a copy-list entry).
+int SampleLineOf(const std::string& file, const std::string& text)
+{
+    std::ifstream in(SampleFolder() + "\\" + file, std::ios::binary);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line == text)
+            return number;
+    }
+    return 0;
+}
+
 TEST(CheckSample, WithoutItsProgramsEachOneIsNamedAtItsLine)
 {
     ScratchFolder dist("sample");
@@ -164,17 +179,19 @@ TEST(CheckSample, WithoutItsProgramsEachOneIsNamedAtItsLine)
     CheckRun run = RunChecker(Quote(dist.Path()));
     ASSERT_TRUE(run.failure.empty()) << Describe(run);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(
-        FindingLines(run),
-        (std::vector<std::string>{
-            "core.inf:24: error: file \"gatesvc.exe\" of [Core.Files] is not in the distribution (Core\\gatesvc.exe)",
-            "core.inf:25: error: file \"KestrelSrv.exe\" of [Core.Files] is not in the distribution "
-            "(Core\\KestrelSrv.exe)",
-            "client.inf:25: error: file \"gategrid.ocx\" of [Client.Files] is not in the distribution "
-            "(Client\\gategrid.ocx)",
-            "logon.inf:19: error: file \"load_kov.dll\" of [Gina.Files] is not in the distribution "
-            "(Logon\\load_kov.dll)",
-        }))
+    auto missing = [](const std::string& script, const std::string& file, const std::string& section,
+                      const std::string& path) {
+        int line = SampleLineOf(script, file);
+        EXPECT_GT(line, 0) << script << ": " << file;
+        return script + ":" + std::to_string(line) + ": error: file \"" + file + "\" of [" + section +
+               "] is not in the distribution (" + path + ")";
+    };
+    EXPECT_EQ(FindingLines(run), (std::vector<std::string>{
+                                     missing("core.inf", "gatesvc.exe", "Core.Files", "Core\\gatesvc.exe"),
+                                     missing("core.inf", "KestrelSrv.exe", "Core.Files", "Core\\KestrelSrv.exe"),
+                                     missing("client.inf", "gategrid.ocx", "Client.Files", "Client\\gategrid.ocx"),
+                                     missing("logon.inf", "load_kov.dll", "Gina.Files", "Logon\\load_kov.dll"),
+                                 }))
         << Describe(run);
     EXPECT_EQ(run.lines.back(), "checkdist: 4 error(s), 0 warning(s)");
 }
