@@ -25,11 +25,11 @@ if ! grep -q '`syscommand N`' "$root/tools/testdriver/README.md"; then
   answers="$work/answers.txt"
 fi
 
-# Both runs in one prefix: the maintenance run needs the installed product. The destination is
-# the product's default folder, given so that the walk does not depend on a destination page.
+# Both runs in one prefix: the maintenance run needs the installed product, which the first run
+# puts in its default folder (the destination page's proposal).
 # The Start-menu folder the installation opens is closed again (asked to, as its close box
 # does): the screen holds no window manager, and it would lie over the maintenance wizard.
-printf '%s\r\n' 'C:\Distribution\setup.exe -d "%ProgramFiles%\Morvalen\Gate"' \
+printf '%s\r\n' 'C:\Distribution\setup.exe' \
   'taskkill /im explorer.exe' '"%ProgramFiles%\Morvalen\Gate\Setup.exe" -u' > "$work/runs.bat"
 "$root/tools/box-pictures.sh" -b "$build" -d -s "$answers" "$work/boxes" -- "$work/runs.bat" >/dev/null
 transcript="$work/boxes/transcript.txt"
