@@ -100,7 +100,7 @@ TEST(SampleRuns, TheGuidesCommandsInstallChangeReinstallAndRemoveTheSample)
     EXPECT_EQ(Bytes(JoinPath(product, "Setup.exe")), Bytes(JoinPath(kDistribution, "setup.exe")));
     for (const char* script : kSampleScripts)
         EXPECT_EQ(Bytes(JoinPath(product, script)), Bytes(JoinPath(kDistribution, script))) << script;
-    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,manual.inf,logon.inf,");
+    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,manual.inf,logon.inf,readers.inf,readercom.inf,readerusb.inf,");
     EXPECT_EQ(Record("SourcePath"), kDistribution);
     EXPECT_TRUE(e2e::FileExists(ProgramsGroup("Readme.lnk")));
     EXPECT_TRUE(e2e::FileExists(ProgramsGroup("Manual.lnk")));
@@ -114,7 +114,7 @@ TEST(SampleRuns, TheGuidesCommandsInstallChangeReinstallAndRemoveTheSample)
     const std::string setupCopy = JoinPath(product, "Setup.exe");
     r = Unattended(setupCopy, "-a addremove.ini -q -r", product);
     EXPECT_EQ(r.exitCode, 0) << r.driver.transcriptText << e2e::FailedRunsLog();
-    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,");
+    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,readers.inf,readercom.inf,");
     EXPECT_EQ(Bytes(JoinPath(product, "Docs\\Manual\\manual.txt")), "<missing>");
     EXPECT_FALSE(e2e::FileExists(ProgramsGroup("Manual.lnk")));
     EXPECT_EQ(Bytes(JoinPath(product, "Client\\client.cfg")), Bytes(JoinPath(kDistribution, "Client\\client.cfg")));
@@ -124,7 +124,7 @@ TEST(SampleRuns, TheGuidesCommandsInstallChangeReinstallAndRemoveTheSample)
     r = Unattended(setupCopy, "-a reinstall.ini -q -r", product);
     EXPECT_EQ(r.exitCode, -16) << r.driver.transcriptText << e2e::FailedRunsLog();
     EXPECT_EQ(Bytes(JoinPath(product, "Core\\gate.cfg")), Bytes(JoinPath(kDistribution, "Core\\gate.cfg")));
-    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,");
+    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,readers.inf,readercom.inf,");
 
     // Setup.exe -a remove.ini -q -r takes it all away; the setup copy deletes itself after the run.
     r = Unattended(setupCopy, "-a remove.ini -q -r", product);
@@ -260,7 +260,7 @@ TEST(DeployBatch, InstallsTheSampleAndRestartsToFinish)
     EXPECT_EQ(run.nExitCode, 0) << run.strLog;
     EXPECT_NE(run.strShutdown.find("/r /t 60"), std::string::npos) << run.strShutdown;
     EXPECT_NE(run.strLog.find("Reboot needed = 1\r\n"), std::string::npos) << run.strLog;
-    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,manual.inf,logon.inf,");
+    EXPECT_EQ(Record("InstalledComponents"), ",setup.inf,core.inf,client.inf,docs.inf,manual.inf,logon.inf,readers.inf,readercom.inf,readerusb.inf,");
 }
 
 TEST(DeployBatchFailure, PassesTheFailureOnWithoutARestart)
