@@ -72,30 +72,28 @@ TEST_F(WizardRun, TheFirstInstallationOpensOnTheWelcomePage)
     EXPECT_NE(log.find("OnInitDialog()::Maintenance = 0\r\n"), std::string::npos) << log;
 }
 
-// Without -d the installation goes where a silent run would put it: the programs folder joined
-// with the product's folder.
-TEST_F(WizardRun, WithoutADestinationTheSummaryNamesTheDefaultFolder)
+// Without -d the destination page offers the programs folder joined with the product's folder.
+TEST_F(WizardRun, WithoutADestinationThePageOffersTheDefaultFolder)
 {
     std::string script = "caption \"Добро пожаловать\" press Next\n"
                          "caption \"Лицензионное соглашение\" click 1022 press Next\n"
                          "caption \"Информация о пользователе\" type 2047 \"Иван\" press Next\n"
-                         "caption \"Финиш\" press 2\n"
+                         "caption \"Папка установки\" press 2\n"
                          "match \"Если Вы выйдете\" press 1\n";
     SetupResult r = RunSetup(m_dist.SetupExe(), "-w", script);
     EXPECT_EQ(r.exitCode, 1223) << r.driver.transcriptText;
-    const TranscriptBox* finish = nullptr;
+    const TranscriptBox* page = nullptr;
     for (const TranscriptBox& box : r.driver.transcript.boxes)
-        if (box.caption == "Финиш")
-            finish = &box;
-    ASSERT_NE(finish, nullptr) << r.driver.transcriptText;
-    const TranscriptControl* summary = finish->Control(1030);
-    ASSERT_NE(summary, nullptr) << r.driver.transcriptText;
+        if (box.caption == "Папка установки")
+            page = &box;
+    ASSERT_NE(page, nullptr) << r.driver.transcriptText;
+    const TranscriptControl* folder = page->Control(2008);
+    ASSERT_NE(folder, nullptr) << r.driver.transcriptText;
     std::string programFiles = ReadRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
                                                   "ProgramFilesDir")
                                    .value_or("");
     ASSERT_FALSE(programFiles.empty());
-    EXPECT_NE(summary->text.find("Папка для установки: \r\n\t" + programFiles + "\\Gate\r\n"), std::string::npos)
-        << summary->text;
+    EXPECT_EQ(folder->text, programFiles + "\\Gate") << r.driver.transcriptText;
 }
 
 TEST_F(WizardRun, CancelAndExitEndTheRunWith1223AndChangeNothing)
