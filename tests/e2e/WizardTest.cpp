@@ -34,10 +34,14 @@ const char kWelcome[] = "Добро пожаловать";
 const char kLicense[] = "Лицензионное соглашение";
 const char kUserInfo[] = "Информация о пользователе"; // the registration page has the same title
 const char kTuning[] = "Информация о настройках";
+const char kDestination[] = "Папка установки";
+const char kSetupType[] = "Тип установки";
+const char kShellLinks[] = "Меню и Ярлыки";
 const char kFinish[] = "Финиш";
 const char kConfirm[] = "Если Вы выйдете сейчас, программа не будет установлена.";
 const char kCheckData[] = "Проверьте правильно ли вы указали необходимые данные.";
 const char kCompleted[] = "Установка программы успешно завершена!";
+const char kMissingFolder[] = "не существует";
 
 // The sample's store: its user Ivanov (sample/base-users.txt) with the container as listed there.
 const char kUser[] = "Ivanov";
@@ -58,6 +62,13 @@ std::string OnCaption(const char* caption, const std::string& rest)
     return Rule(std::string("caption \"") + caption + "\"", rest);
 }
 const std::string kExitOnConfirm = Rule(std::string("match \"") + kConfirm + "\"", "press 1");
+// The product has no shortcut group to name the Start-menu folder: Next waits for one typed.
+const std::string kTypeLinksFolder = "type 1015 \"Шлюз\" press Next";
+// From the destination page (the folder does not exist yet: made at Yes) to the summary of a
+// typical installation.
+const std::string kDestinationToFinish = OnCaption(kDestination, "press Next") +
+                                         Rule(std::string("match \"") + kMissingFolder + "\"", "press Yes") +
+                                         OnCaption(kSetupType, "press Next") + OnCaption(kShellLinks, kTypeLinksFolder);
 
 size_t CountOf(const std::string& text, const std::string& part)
 {
@@ -252,13 +263,34 @@ protected:
         return ViewerStarts();
     }
 
-    // Nothing of the product exists: no folder, no record, no registry entries of its scripts.
-    void ExpectNothingInstalled() const
+    // Nothing of the product exists: no record, no registry entries of its scripts, and no folder
+    // unless the destination page made it (then it is empty).
+    void ExpectNothingInstalled(bool folderMade = false) const
     {
-        EXPECT_FALSE(FolderExists(m_destination));
+        EXPECT_EQ(FolderExists(m_destination), folderMade);
+        if (folderMade) {
+            EXPECT_EQ(FolderEntries(m_destination), "") << m_destination;
+        }
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Morvalen\\Gate"));
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kReaderKey));
+    }
+
+    // The names in a folder, one a line, "." and ".." left out.
+    static std::string FolderEntries(const std::string& folder)
+    {
+        std::string names;
+        WIN32_FIND_DATAA entry;
+        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE)
+            return "<unreadable>";
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..")
+                names += name + "\n";
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+        return names;
     }
 
     std::string m_strSample;
@@ -281,12 +313,14 @@ TEST_F(Wizard, AFirstInstallationFromWelcomeToFinishInstallsWithTheUsersKey)
                                     "type 1042 \"Ivanov\" type 1043 \"Ivanov-pw2\" press Next times 1") +
                                Rule(std::string("match \"") + kCheckData + "\"", "press OK") +
                                Rule(kOnRegistration, std::string("type 1043 \"") + kPassword + "\" press Next") +
-                               OnCaption(kTuning, "press Next") + OnCaption(kFinish, "press Finish") +
+                               OnCaption(kTuning, "press Next") + kDestinationToFinish +
+                               OnCaption(kFinish, "press Finish") +
                                Rule(std::string("match \"") + kCompleted + "\"", "tick 1028 press OK");
     SetupResult r = RunWizard(script);
     ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
     const Transcript& t = r.driver.transcript;
-    EXPECT_EQ(Join(PagesOf(t)), Join({kWelcome, kLicense, kUserInfo, "Registration", "Registration", kTuning, kFinish}))
+    EXPECT_EQ(Join(PagesOf(t)), Join({kWelcome, kLicense, kUserInfo, "Registration", "Registration", kTuning,
+                                      kDestination, kSetupType, kShellLinks, kFinish}))
         << r.driver.transcriptText;
     EXPECT_TRUE(t.notes.empty()) << r.driver.transcriptText;
 
@@ -318,6 +352,13 @@ TEST_F(Wizard, AFirstInstallationFromWelcomeToFinishInstallsWithTheUsersKey)
     const TranscriptBox& tuning = *r.Boxes(kTuning).at(0);
     ASSERT_NE(tuning.Control(1046), nullptr);
     EXPECT_EQ(tuning.Control(1046)->text, "1");
+    // Destination: the folder of -d, made at Yes to the question about it.
+    const TranscriptBox& destination = *r.Boxes(kDestination).at(0);
+    ASSERT_NE(destination.Control(2008), nullptr) << r.driver.transcriptText;
+    EXPECT_EQ(destination.Control(2008)->text, m_destination);
+    auto missingFolder = r.Boxes(kMissingFolder);
+    ASSERT_EQ(missingFolder.size(), 1u) << r.driver.transcriptText;
+    EXPECT_EQ(missingFolder[0]->text, "Папка \"" + m_destination + "\" не существует.\n\nВы хотите ее создать?");
     // The summary: Back and Finish (in Next's place), the focus on Finish.
     const TranscriptBox& finish = *r.Boxes(kFinish).at(0);
     EXPECT_TRUE(ButtonEnabled(finish, 12325)) << DescribeButtons(finish);
@@ -389,13 +430,15 @@ TEST_F(Wizard, BackToTheFirstPageAndForwardAgainKeepsTheTypedTexts)
                                Rule(kOnUserInfo, "press Back times 1") + OnCaption(kLicense, "press Back times 1") +
                                OnCaption(kWelcome, "press Next times 1") + OnCaption(kLicense, "press Next times 1") +
                                Rule(kOnUserInfo, "press Next times 1") + Rule(kOnRegistration, "press Next times 1") +
-                               OnCaption(kTuning, "press Next times 1") + OnCaption(kFinish, "press Finish") +
+                               OnCaption(kTuning, "press Next times 1") + kDestinationToFinish +
+                               OnCaption(kFinish, "press Finish") +
                                Rule(std::string("match \"") + kCompleted + "\"", "untick 1028 press OK");
     SetupResult r = RunWizard(script);
     ASSERT_EQ(r.exitCode, 0) << r.driver.transcriptText << FailedRunsLog();
     const Transcript& t = r.driver.transcript;
     EXPECT_EQ(Join(PagesOf(t)), Join({kWelcome, kLicense, kUserInfo, "Registration", kTuning, "Registration", kUserInfo,
-                                      kLicense, kWelcome, kLicense, kUserInfo, "Registration", kTuning, kFinish}))
+                                      kLicense, kWelcome, kLicense, kUserInfo, "Registration", kTuning,
+                                      kDestination, kSetupType, kShellLinks, kFinish}))
         << r.driver.transcriptText;
     EXPECT_TRUE(t.notes.empty()) << r.driver.transcriptText;
 
@@ -447,6 +490,10 @@ std::string ScriptTo(const std::string& page)
         {"Registration",
          Rule(kOnRegistration, std::string("type 1042 \"Ivanov\" type 1043 \"") + kPassword + "\" press Next")},
         {kTuning, OnCaption(kTuning, "press Next")},
+        {kDestination, OnCaption(kDestination, "press Next") +
+                           Rule(std::string("match \"") + kMissingFolder + "\"", "press Yes")},
+        {kSetupType, OnCaption(kSetupType, "press Next")},
+        {kShellLinks, OnCaption(kShellLinks, kTypeLinksFolder)},
         {kFinish, ""},
     };
     std::string script;
@@ -466,18 +513,24 @@ TEST_F(WizardCancel, CancelOnEveryPageAsksAndExitChangesNothing)
         const char* selector; // the page's own rule
         bool continueFirst;   // "Продолжить" once before "Выход"
         bool userData;        // the user data page was left forward: its values are written
+        bool folderMade;      // the destination page was left forward: it made the folder
     } const cases[] = {
-        {kWelcome, "caption \"Добро пожаловать\"", false, false},
-        {kLicense, "caption \"Лицензионное соглашение\"", true, false},
-        {kUserInfo, kOnUserInfo, false, false},
-        {"Registration", kOnRegistration, true, true},
-        {kTuning, "caption \"Информация о настройках\"", false, true},
-        {kFinish, "caption \"Финиш\"", false, true},
+        {kWelcome, "caption \"Добро пожаловать\"", false, false, false},
+        {kLicense, "caption \"Лицензионное соглашение\"", true, false, false},
+        {kUserInfo, kOnUserInfo, false, false, false},
+        {"Registration", kOnRegistration, true, true, false},
+        {kTuning, "caption \"Информация о настройках\"", false, true, false},
+        {kDestination, "caption \"Папка установки\"", true, true, false},
+        {kSetupType, "caption \"Тип установки\"", false, true, true},
+        {kShellLinks, "caption \"Меню и Ярлыки\"", true, true, true},
+        {kFinish, "caption \"Финиш\"", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         DeleteFailedRunsLog();
         DeleteRegistryTree(HKEY_CURRENT_USER, kUserKey);
+        RemoveDirectoryA(m_destination.c_str()); // the one an earlier case left
+        ASSERT_FALSE(FolderExists(m_destination));
         std::string script;
         if (c.continueFirst) {
             script += Rule(c.selector, "press Cancel times 1") +
@@ -500,7 +553,7 @@ TEST_F(WizardCancel, CancelOnEveryPageAsksAndExitChangesNothing)
         EXPECT_TRUE(r.driver.transcript.notes.empty()) << r.driver.transcriptText;
         EXPECT_TRUE(r.Boxes("Программа установки была прервана").empty());
         EXPECT_TRUE(r.Boxes("WIZARD failed").empty());
-        ExpectNothingInstalled();
+        ExpectNothingInstalled(c.folderMade);
         // Only the user data page writes, when it is left forward.
         EXPECT_EQ(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey), c.userData);
         const std::string log = FailedRunsLog();
@@ -565,7 +618,7 @@ TEST_F(WizardInput, AWrongIdentityOrAPortThatIsNotThereKeepsThePage)
         script += OnCaption(kTuning, std::string("type 1046 \"") + port + "\" press Next times 1");
     script += Rule("match \"не обнаружено\"", "press OK");
     script += OnCaption(kTuning, "type 1046 \"1\" press Next times 1");
-    script += OnCaption(kFinish, "press Cancel") + kExitOnConfirm;
+    script += kDestinationToFinish + OnCaption(kFinish, "press Cancel") + kExitOnConfirm;
 
     SetupResult r = RunWizard(script);
     EXPECT_EQ(r.exitCode, 1223) << r.driver.transcriptText;
@@ -578,7 +631,8 @@ TEST_F(WizardInput, AWrongIdentityOrAPortThatIsNotThereKeepsThePage)
         expected.push_back("Registration");
     for (size_t i = 0; i <= std::size(ports); ++i)
         expected.push_back(kTuning);
-    expected.push_back(kFinish);
+    for (const char* page : {kDestination, kSetupType, kShellLinks, kFinish})
+        expected.push_back(page);
     EXPECT_EQ(Join(PagesOf(t)), Join(expected)) << r.driver.transcriptText;
 
     auto users = BoxesContaining(t, "Организация:");
@@ -608,7 +662,7 @@ TEST_F(WizardInput, AWrongIdentityOrAPortThatIsNotThereKeepsThePage)
         EXPECT_EQ(missing[i]->icon, "information") << i;
     }
 
-    ExpectNothingInstalled();
+    ExpectNothingInstalled(true);
     const std::string log = FailedRunsLog();
     EXPECT_EQ(CountOf(log, std::string("Answered OK to: ") + kCheckData), std::size(refused)) << log;
     EXPECT_NE(log.find("Answered OK to: Устройство \"COM99\" не обнаружено."), std::string::npos) << log;
@@ -636,15 +690,17 @@ TEST_F(WizardInput, AStoreMissingOrDamagedLeavesOutTheRegistrationPage)
         SCOPED_TRACE(c.name);
         DeleteFailedRunsLog();
         WriteWizardProduct();
+        RemoveDirectoryA(m_destination.c_str()); // the one an earlier case left
         ASSERT_TRUE(DeleteFileA(m_dist.PathOf("base.dst").c_str()));
         if (c.bytes)
             m_dist.Bytes("base.dst", c.bytes);
         SetupResult r = RunWizard(ScriptTo(kFinish) + OnCaption(kFinish, "press Cancel") + kExitOnConfirm);
         EXPECT_EQ(r.exitCode, 1223) << r.driver.transcriptText;
         EXPECT_TRUE(r.driver.transcript.notes.empty()) << r.driver.transcriptText;
-        EXPECT_EQ(Join(PagesOf(r.driver.transcript)), Join({kWelcome, kLicense, kUserInfo, kTuning, kFinish}))
+        EXPECT_EQ(Join(PagesOf(r.driver.transcript)),
+                  Join({kWelcome, kLicense, kUserInfo, kTuning, kDestination, kSetupType, kShellLinks, kFinish}))
             << r.driver.transcriptText;
-        ExpectNothingInstalled();
+        ExpectNothingInstalled(true);
     }
 }
 
