@@ -311,8 +311,6 @@ void CSetupApp::InteractiveSetup()
         if (firstInstallation) {
             in.SetInstalled(false, true);
             in.SelectBySetupType(kSetupCustom, true);
-            // Until a page asks for it, the installation goes where a silent run would put it.
-            in.UseDefaultDestination();
             result = RunWizard(WizardKind::FirstInstallation);
         }
     } else if (in.m_bProductFound) {

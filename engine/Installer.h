@@ -141,8 +141,11 @@ public:
 
     // --- silent instructions (script/SilentInstructions.cpp) ---
     bool ReadInstructions(const char* fileName);
-    // No destination yet: the programs folder joined with the product's folder (or its name).
+    // No destination yet: the default for the run's product folder (a silent run's instructions may
+    // name another one).
     void UseDefaultDestination();
+    // The programs folder joined with `folder`, or with the product's name when it is empty.
+    std::string DefaultDestination(const std::string& folder) const;
 
     // --- state (names as the rest of the program knows them) ---
     bool m_bOsSupported = false;

@@ -57,13 +57,17 @@ bool Installer::ReadInstructions(const char* fileName)
 
 void Installer::UseDefaultDestination()
 {
-    if (!m_strDestinationPath.empty())
-        return;
+    if (m_strDestinationPath.empty())
+        SetDestinationPath(DefaultDestination(m_strFolder));
+}
+
+std::string Installer::DefaultDestination(const std::string& folder) const
+{
     std::string programFiles;
     UniqueRegKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
                       key.put()) != ERROR_SUCCESS ||
         !ReadRegistryString(key.get(), "ProgramFilesDir", MAX_PATH, programFiles))
         programFiles.clear();
-    SetDestinationPath(JoinDestination(programFiles, m_strFolder.empty() ? m_strProductName : m_strFolder));
+    return DefaultDestinationPath(programFiles, folder, m_strProductName);
 }

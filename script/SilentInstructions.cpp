@@ -29,3 +29,9 @@ std::string JoinDestination(const std::string& left, const std::string& right)
         path += '\\';
     return path.append(right, right[0] == '\\' ? 1 : 0, std::string::npos);
 }
+
+std::string DefaultDestinationPath(const std::string& programFiles, const std::string& subDirectory,
+                                   const std::string& productName)
+{
+    return JoinDestination(programFiles, subDirectory.empty() ? productName : subDirectory);
+}

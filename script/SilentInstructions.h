@@ -12,3 +12,7 @@ std::string InstructionsBaseFolder(int sourceKind, const std::string& extractorP
 // `left` and `right` with one "\" between them: none when `left` is empty or already ends in
 // "\" or "/", one leading "\" of `right` dropped, `left` alone when `right` is empty.
 std::string JoinDestination(const std::string& left, const std::string& right);
+// The folder a first installation goes to by default: the programs folder joined with the
+// product's folder, or with the product's name when it has no folder of its own.
+std::string DefaultDestinationPath(const std::string& programFiles, const std::string& subDirectory,
+                                   const std::string& productName);

@@ -2,7 +2,6 @@
 
 #include "base/Messages.h"
 #include "base/Prompt.h"
-#include "base/Registry.h"
 #include "engine/Installer.h"
 #include "wizard/DestinationPathRule.h"
 #include "wizard/PageChoices.h"
@@ -46,19 +45,12 @@ DestinationPage::DestinationPage(Installer& installer)
 
 std::string DestinationPage::DefaultPath() const
 {
-    Installer& installer = *m_pInstaller;
-    std::string programFiles;
-    UniqueRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
-                      key.put()) != ERROR_SUCCESS ||
-        !ReadRegistryString(key.get(), "ProgramFilesDir", MAX_PATH, programFiles))
-        programFiles.clear();
     // The product's folder as the settings gave it (a folder leaving the programs folder was
     // dropped then); the record's own slot is emptied once the directory ids are set.
-    std::string folder = installer.GetSettingString("Settings", "SubDirectory", 1, "");
+    std::string folder = m_pInstaller->GetSettingString("Settings", "SubDirectory", 1, "");
     if (FolderEscapeOf(folder) != FolderEscape::kNone)
         folder.clear();
-    return DefaultDestinationPath(programFiles, folder, installer.m_strProductName);
+    return m_pInstaller->DefaultDestination(folder);
 }
 
 void DestinationPage::OnSkip()

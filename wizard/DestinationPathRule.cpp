@@ -1,14 +1,7 @@
 #include "wizard/DestinationPathRule.h"
 
-#include "script/SilentInstructions.h"
 
 #include <cstdio>
-
-std::string DefaultDestinationPath(const std::string& programFiles, const std::string& subDirectory,
-                                   const std::string& productName)
-{
-    return JoinDestination(programFiles, subDirectory.empty() ? productName : subDirectory);
-}
 
 namespace {
 bool HasNonAscii(const std::string& text, size_t begin, size_t end)

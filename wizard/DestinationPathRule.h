@@ -1,11 +1,6 @@
 #pragma once
 #include <string>
 
-// The folder a first installation offers: the programs folder joined with the product's folder,
-// or with the product's name when it has no folder of its own.
-std::string DefaultDestinationPath(const std::string& programFiles, const std::string& subDirectory,
-                                   const std::string& productName);
-
 // The length `path` would have in 8.3 form: "\\?\" is not counted, each separator counts one,
 // each part at most 12 (a name with characters outside 7-bit ASCII counts 8 as a short name).
 size_t ShortFormLength(const std::string& path);

@@ -3,6 +3,7 @@
 // with, and the shortcuts' folder.
 #include "components/Component.h"
 #include "resources/resource.h"
+#include "script/SilentInstructions.h"
 #include "wizard/DestinationPathRule.h"
 #include "wizard/PageChoices.h"
 
